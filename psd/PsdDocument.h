@@ -1,0 +1,70 @@
+// CPsdDocument: one PSD file in memory, its recognised image resources and
+// the display bitmap made from its composite picture. One document serves
+// every load of the viewer's life: a load overwrites what the new file
+// supplies and resets nothing else.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <list>
+#include <string>
+
+#include "platform/cstring.h"
+#include "platform/win32.h"
+#include "psd/PsdRecords.h"
+
+class CPsdDocument {
+public:
+    CPsdDocument();
+    ~CPsdDocument();
+    CPsdDocument(const CPsdDocument&) = delete;
+    CPsdDocument& operator=(const CPsdDocument&) = delete;
+
+    // Opens the file and reads its sections in file order; returns the load
+    // result code (psd/LoadResult.h). No exception leaves it.
+    int Load(CString path);
+
+    // Hands the display bitmap to the painter; null when there is none.
+    HBITMAP TakeBitmap();
+
+    // The stages of a load. Each reads from the stream's current position
+    // and leaves the stream behind what it consumed.
+    bool ReadHeader(FILE* stream, PsdHeader& header);
+    bool ReadColorModeData(FILE* stream, ColorModeData& colorModeData);
+    bool ReadImageResources(FILE* stream, ImageResourceBlock& block);
+    bool SkipLayerAndMaskInfo(FILE* stream);
+    int ReadImageData(FILE* stream);
+
+    // The display bitmap: made white at the picture's size, then written
+    // pixel by pixel from the sample block.
+    void CreateDisplayBitmap(std::int32_t nWidth, std::int32_t nHeight, std::int32_t nHorizontalResolution,
+                             std::int32_t nVerticalResolution, std::int16_t nBitCount);
+    // Reads no byte at or past the branch's loop bound, which is the size of
+    // the block that ReadImageData hands over.
+    void ConvertPixels(const BYTE* pSamples);
+
+    // Colour formulas: pure functions of their arguments, unclamped results.
+    static void CmykToRgb(double c, double m, double y, double k, int& red, int& green, int& blue);
+    static void LabToRgb(int L, int a, int b, int& red, int& green, int& blue);
+    static void XyzToRgb(double X, double Y, double Z, int& red, int& green, int& blue);
+
+    // The members are open for the dialog, the tools and the tests to read.
+    HBITMAP m_hBitmap = nullptr;
+    bool m_bBitmapTaken = false;
+    PsdHeader m_header;
+    ColorModeData m_colorModeData;
+    std::int16_t m_nColorCount = -1;
+    std::int16_t m_nTransparentIndex = -1;
+    ImageResourceBlock m_resourceBlock;
+    std::int32_t m_nGlobalAngle = 30;
+    ResolutionInfo m_resolution;
+    bool m_bResolutionInfoLoaded = false;
+    LegacyImageInfo m_legacyInfo;
+    bool m_bLegacyInfoLoaded = false;
+    DisplayInfo m_displayInfo;
+    bool m_bDisplayInfoLoaded = false;
+    ThumbnailInfo m_thumbnail;
+    bool m_bThumbnailLoaded = false;
+    bool m_bRightsMarked = false;
+    std::list<std::string> m_alphaChannelNames;
+};

@@ -1,0 +1,3 @@
+#include "psd/PsdDocument.h"
+// placeholder: not written yet
+void CPsdDocument::ConvertPixels(const BYTE*) {}

@@ -1,0 +1,3 @@
+#include "psd/PsdDocument.h"
+// placeholder: not written yet
+void CPsdDocument::CreateDisplayBitmap(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int16_t) {}

@@ -1,0 +1,40 @@
+// A file of given bytes in the system's temporary folder, removed again when
+// the test is done.
+#pragma once
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "platform/cstring.h"
+#include "tests/support/PsdBuilder.h"
+
+class TempFile {
+public:
+    explicit TempFile(const Bytes& bytes, const std::string& name = "quarnel-test.psd")
+    {
+        static std::atomic<int> counter{0};
+        m_path = std::filesystem::temp_directory_path() /
+                 ("quarnel-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" + name);
+        if (FILE* file = std::fopen(m_path.c_str(), "wb")) {
+            if (!bytes.empty())
+                std::fwrite(bytes.data(), 1, bytes.size(), file);
+            std::fclose(file);
+        }
+    }
+    ~TempFile()
+    {
+        std::error_code ignored;
+        std::filesystem::remove(m_path, ignored);
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    const std::filesystem::path& Path() const { return m_path; }
+    CString WidePath() const { return CString::FromUtf8(m_path.string()); }
+
+private:
+    std::filesystem::path m_path;
+};
