@@ -88,11 +88,13 @@ BOOL DeleteDC(HDC hdc)
     return TRUE;
 }
 
-HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, void** ppvBits, HANDLE hSection, DWORD offset)
+HBITMAP CreateDIBSection(HDC, const BITMAPINFO* pbmi, UINT usage, void** ppvBits, HANDLE hSection, DWORD offset)
 {
     if (ppvBits != nullptr)
         *ppvBits = nullptr;
-    if (hdc == nullptr || pbmi == nullptr || usage != DIB_RGB_COLORS || hSection != nullptr || offset != 0)
+    // The context only matters for palette colours: with DIB_RGB_COLORS it
+    // is not needed and may be null, as on the device.
+    if (pbmi == nullptr || usage != DIB_RGB_COLORS || hSection != nullptr || offset != 0)
         return nullptr;
     const BITMAPINFOHEADER& header = pbmi->bmiHeader;
     if (header.biSize < sizeof(BITMAPINFOHEADER) || header.biPlanes != 1 || header.biBitCount != 24 ||
@@ -206,9 +208,10 @@ BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdc
         return FALSE;
     // Only the part of the destination inside its surface is written; a
     // source pixel outside the source surface reads as black.
-    const int firstX = std::max(0, -xDest);
+    // Worked out in 64 bits: -xDest overflows for the most negative int.
+    const int firstX = static_cast<int>(std::clamp<long long>(-static_cast<long long>(xDest), 0, wDest));
     const int lastX = static_cast<int>(std::min<long long>(wDest, static_cast<long long>(dest->nWidth) - xDest));
-    const int firstY = std::max(0, -yDest);
+    const int firstY = static_cast<int>(std::clamp<long long>(-static_cast<long long>(yDest), 0, hDest));
     const int lastY = static_cast<int>(std::min<long long>(hDest, static_cast<long long>(dest->nHeight) - yDest));
     for (int dy = firstY; dy < lastY; ++dy) {
         const long long sy = static_cast<long long>(ySrc) + StretchSourceOffset(dy, hSrc, hDest);

@@ -1,3 +1,53 @@
+// The colour mode data: the palette of indexed pictures, kept as it stands
+// for every other mode.
+#include "psd/BigEndian.h"
 #include "psd/PsdDocument.h"
-// placeholder: not written yet
-bool CPsdDocument::ReadColorModeData(FILE*, ColorModeData&) { return true; }
+
+#include <cstring>
+
+namespace {
+
+// An indexed picture's palette: 256 red, 256 green, 256 blue values.
+constexpr std::int32_t kPaletteSize = 768;
+
+// Bytes from the stream's position to the end of the file; 0 when the stream
+// cannot tell (it cannot seek).
+long BytesLeft(FILE* stream)
+{
+    const long nHere = std::ftell(stream);
+    if (nHere < 0 || std::fseek(stream, 0, SEEK_END) != 0)
+        return 0;
+    const long nEnd = std::ftell(stream);
+    if (std::fseek(stream, nHere, SEEK_SET) != 0 || nEnd < nHere)
+        return 0;
+    return nEnd - nHere;
+}
+
+} // namespace
+
+bool CPsdDocument::ReadColorModeData(FILE* stream, ColorModeData& colorModeData)
+{
+    if (colorModeData.nLength > 0)
+        delete[] colorModeData.pData;
+    colorModeData.pData = nullptr;
+
+    colorModeData.nLength = BigEndian::ReadLength(stream);
+    if (colorModeData.nLength <= 0)
+        return true;
+
+    // A short file leaves the tail of the array at 254, which a palette cut
+    // off by the end of the file needs. A longer section must be in the file
+    // in full: a length that the file cannot back would have the array take
+    // memory for bytes that are not there (a 100-byte file may claim 2 GiB).
+    // Such a section is refused like an array that cannot be allocated: the
+    // new length stays, the array stays null.
+    if (colorModeData.nLength > kPaletteSize && colorModeData.nLength > BytesLeft(stream))
+        return false;
+
+    const auto nLength = static_cast<std::size_t>(colorModeData.nLength);
+    colorModeData.pData = new BYTE[nLength];
+    std::memset(colorModeData.pData, 254, nLength);
+    // Bytes the file does not supply keep 254, so the count is not needed.
+    (void)std::fread(colorModeData.pData, 1, nLength, stream);
+    return true;
+}

@@ -1,3 +1,133 @@
+#include <algorithm>
+
+#include "platform/gdi.h"
+#include "psd/LoadResult.h"
+#include "psd/PackBits.h"
 #include "psd/PsdDocument.h"
-// placeholder: not written yet
-int CPsdDocument::ReadImageData(FILE*) { return -6; }
+#include "psd/SampleLayout.h"
+#include "psd/StreamReader.h"
+
+namespace {
+
+constexpr std::int32_t kDefaultPixelsPerMetre = 3780;
+
+// Bytes between the stream's position and its end, or -1 when the stream
+// cannot tell.
+std::int64_t BytesLeft(FILE* stream)
+{
+    const off_t here = ftello(stream);
+    if (here < 0 || fseeko(stream, 0, SEEK_END) != 0)
+        return -1;
+    const off_t end = ftello(stream);
+    if (fseeko(stream, here, SEEK_SET) != 0 || end < here)
+        return -1;
+    return end - here;
+}
+
+// The fewest bytes of run-length data that can decode to a section of the
+// given size: two bytes give at most 128.
+std::int64_t FewestPackedBytes(std::int64_t sectionBytes)
+{
+    return (sectionBytes + 127) / 128 * 2;
+}
+
+bool ReadRaw(CStreamReader& reader, std::int64_t sectionBytes, CSampleScatter& out)
+{
+    while (out.Position() < sectionBytes) {
+        const BYTE* bytes = nullptr;
+        const std::int64_t available = static_cast<std::int64_t>(reader.Peek(bytes));
+        if (available == 0)
+            return false;
+        const std::int64_t take = std::min(available, sectionBytes - out.Position());
+        out.Write(bytes, take);
+        reader.Skip(static_cast<std::size_t>(take));
+    }
+    return true;
+}
+
+// Channels the conversion needs for a colour mode; 0 for a mode it cannot
+// show.
+int ChannelsNeeded(std::int16_t colorMode)
+{
+    switch (colorMode) {
+    case 1: case 2: case 8: return 1;
+    case 3: case 7: case 9: return 3;
+    case 4: return 4;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+int CPsdDocument::ReadImageData(FILE* stream)
+{
+    if (std::feof(stream))
+        return LoadResult::kTruncatedImageData;
+    BYTE code[2];
+    if (std::fread(code, 1, 2, stream) != 2)
+        return LoadResult::kTruncatedImageData;
+    const auto compression = static_cast<std::int16_t>((code[0] << 8) | code[1]);
+    switch (compression) {
+    case 0:
+    case 1: break;
+    case 2: return LoadResult::kZipCompression;
+    case 3: return LoadResult::kZipPredictionCompression;
+    default: return LoadResult::kUnknownCompression;
+    }
+
+    SampleGeometry geometry;
+    if (!SampleGeometry::FromHeader(m_header, geometry))
+        return LoadResult::kImageDataFailed;
+    const bool packed = compression == 1;
+    const std::int64_t rowCountBytes = packed ? geometry.nChannels * m_header.nHeight * 2 : 0;
+
+    // Refuse data that cannot fill the picture before allocating for it.
+    const std::int64_t bytesLeft = BytesLeft(stream);
+    const std::int64_t fewestBytes =
+        packed ? rowCountBytes + FewestPackedBytes(geometry.nSectionBytes) : geometry.nSectionBytes;
+    if (bytesLeft >= 0 && bytesLeft < fewestBytes)
+        return LoadResult::kTruncatedImageData;
+
+    // A failed allocation throws; the load turns it into its own code. The
+    // block is not filled with the unreached-byte value first: only a
+    // complete decode reaches the conversion, and a complete decode writes
+    // every byte of the block, so no fill value could ever show. Filling
+    // tens of megabytes only to overwrite them would be the load's costliest
+    // pass over memory.
+    CSampleBlock samples(static_cast<std::size_t>(geometry.nBlockBytes));
+    CSampleScatter scatter(geometry, samples.Get());
+
+    if (packed && std::fseek(stream, static_cast<long>(rowCountBytes), SEEK_CUR) != 0)
+        return LoadResult::kTruncatedImageData;
+    CStreamReader reader(stream);
+    const bool complete = packed ? DecodePackBits(reader, geometry.nChannels, geometry.nChannelBytes, scatter)
+                                 : ReadRaw(reader, geometry.nSectionBytes, scatter);
+    if (!complete)
+        return LoadResult::kTruncatedImageData;
+
+    std::int32_t horizontal = kDefaultPixelsPerMetre;
+    std::int32_t vertical = kDefaultPixelsPerMetre;
+    if (m_bResolutionInfoLoaded) {
+        horizontal = m_resolution.nHRes * 10000 / 254;
+        vertical = m_resolution.nVRes * 10000 / 254;
+    }
+
+    int result = LoadResult::kOk;
+    if (m_header.nDepth == 1) {
+        result = LoadResult::kOneBitDepth;
+    } else if (m_header.nDepth != 8 && m_header.nDepth != 16) {
+        result = LoadResult::kUnsupportedDepth;
+    } else {
+        const int needed = ChannelsNeeded(m_header.nColorMode);
+        const bool paletteMissing =
+            m_header.nColorMode == 2 && (m_colorModeData.pData == nullptr || m_colorModeData.nLength != 768 ||
+                                         (m_nColorCount <= 0 && m_nColorCount != -1));
+        if (needed == 0 || m_header.nChannels < needed || paletteMissing)
+            return LoadResult::kCannotShow;
+        CreateDisplayBitmap(m_header.nWidth, m_header.nHeight, horizontal, vertical, 24);
+    }
+    if (m_hBitmap == nullptr)
+        return LoadResult::kNoDisplayBitmap;
+    ConvertPixels(samples.Get());
+    return result;
+}

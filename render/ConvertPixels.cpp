@@ -1,3 +1,206 @@
+// The pixel conversion: walks the sample block pixel by pixel and writes
+// each pixel's colour into the display bitmap, by colour mode.
+//
+// The block is exactly as long as the branch's loop bound, so every read is
+// checked against that bound once, before the loop: a pixel is drawn only
+// when all the bytes it reads lie inside the block. With as many channels as
+// the mode reads that is every pixel; a damaged header that promises fewer
+// leaves the last pixels white instead of reading past the block.
+#include "platform/gdi.h"
 #include "psd/PsdDocument.h"
-// placeholder: not written yet
-void CPsdDocument::ConvertPixels(const BYTE*) {}
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace {
+
+constexpr int kPaletteSize = 768; // 256 reds, 256 greens, 256 blues
+constexpr int kPlaneSize = 256;
+
+// A product of sizes, formed in 64 bits. A block longer than a 32-bit signed
+// count cannot have been handed over, so such a product, like a negative
+// one, means there is nothing to draw.
+std::int64_t BlockBound(std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t d)
+{
+    std::int64_t product = 1;
+    bool bOutside = false;
+    for (const std::int64_t factor : {a, b, c, d}) {
+        if (factor == 0)
+            return 0;
+        if (bOutside)
+            continue;
+        // |product| <= 2^31 and |factor| <= 2^31 here: no 64-bit overflow.
+        product *= factor;
+        bOutside =
+            product > std::numeric_limits<std::int32_t>::max() || product < std::numeric_limits<std::int32_t>::min();
+    }
+    return bOutside || product < 0 ? 0 : product;
+}
+
+// A sample's bytes, most significant first, as a 32-bit signed value; wider
+// samples keep their last four bytes.
+inline std::int32_t SampleValue(const BYTE* p, int nWidth)
+{
+    if (nWidth == 1)
+        return p[0];
+    if (nWidth == 2)
+        return (p[0] << 8) | p[1];
+    std::uint32_t value = 0;
+    for (int k = 0; k < nWidth; ++k)
+        value = (value << 8) | p[k];
+    return static_cast<std::int32_t>(value);
+}
+
+inline BYTE LowByte(std::int32_t value)
+{
+    return static_cast<BYTE>(value & 0xFF);
+}
+
+inline COLORREF LimitedRgb(int red, int green, int blue)
+{
+    return RGB(static_cast<BYTE>(std::clamp(red, 0, 255)), static_cast<BYTE>(std::clamp(green, 0, 255)),
+               static_cast<BYTE>(std::clamp(blue, 0, 255)));
+}
+
+// The one pixel loop of every branch. It is driven by the byte offset i and
+// the position follows it: x wraps at the width, and a position outside the
+// bitmap is clipped by SetPixel. nPixelBytes is how far the colour rule
+// reads from i; only offsets whose reads end inside the block are visited.
+template <typename ColorOf>
+void DrawPixels(HDC hdc, const BYTE* pSamples, std::int64_t nBound, std::int64_t nStep, std::int64_t nPixelBytes,
+                std::int32_t nWidth, ColorOf colorOf)
+{
+    if (nBound <= 0 || nStep <= 0 || nPixelBytes <= 0 || nPixelBytes > nBound)
+        return;
+    const std::int64_t nLast = nBound - nPixelBytes;
+    // At most INT32_MAX pixels are visited, so neither x nor y can overflow.
+    int x = 0;
+    int y = 0;
+    for (std::int64_t i = 0; i <= nLast; i += nStep) {
+        SetPixel(hdc, x, y, colorOf(pSamples + i));
+        if (++x >= nWidth) {
+            x = 0;
+            ++y;
+        }
+    }
+}
+
+} // namespace
+
+void CPsdDocument::ConvertPixels(const BYTE* pSamples)
+{
+    if (pSamples == nullptr || m_hBitmap == nullptr)
+        return;
+
+    const std::int32_t nWidth = m_header.nWidth;
+    const std::int32_t nHeight = m_header.nHeight;
+    const std::int16_t nChannels = m_header.nChannels;
+    const std::int16_t nDepth = m_header.nDepth;
+    const std::int16_t nBytesPerSample = static_cast<std::int16_t>(nDepth / 8);
+    const std::int64_t nSampleByteCount = BlockBound(nHeight, nChannels, nBytesPerSample, nWidth);
+
+    const std::int16_t nMode = m_header.nColorMode;
+    if (nMode != 1 && nMode != 2 && nMode != 3 && nMode != 4 && nMode != 7 && nMode != 8 && nMode != 9)
+        return;
+
+    HDC hdc = CreateCompatibleDC(nullptr);
+    if (hdc == nullptr)
+        return;
+    HGDIOBJ hPrevious = SelectObject(hdc, m_hBitmap);
+
+    const int s = nBytesPerSample;
+    const std::int64_t nStep = static_cast<std::int64_t>(nChannels) * s;
+
+    switch (nMode) {
+    case 1:   // grayscale
+    case 8: { // duotone, shown as its gray channel: its inks are not used
+        // 16-bit gray shows its high byte.
+        const int nShift = nDepth == 16 ? 8 : 0;
+        DrawPixels(hdc, pSamples, nSampleByteCount, nStep, s, nWidth, [s, nShift](const BYTE* p) {
+            const BYTE gray =
+                LowByte(static_cast<std::int32_t>(static_cast<std::uint32_t>(SampleValue(p, s)) >> nShift));
+            return RGB(gray, gray, gray);
+        });
+        break;
+    }
+    case 2: { // indexed
+        // A picture without a colour-count resource (-1) is drawn from its
+        // palette too; a count read as 0 or below keeps it white.
+        const BYTE* pPalette = m_colorModeData.pData;
+        const bool bGateOpen = pPalette != nullptr && m_colorModeData.nLength == kPaletteSize &&
+                               (m_nColorCount > 0 || m_nColorCount == -1);
+        if (!bGateOpen)
+            break;
+        // The index is the first byte of the pixel; further channels (alpha)
+        // are skipped by the step. Every index is looked up, none is
+        // transparent.
+        DrawPixels(hdc, pSamples, nSampleByteCount, nStep, 1, nWidth, [pPalette](const BYTE* p) {
+            const int index = p[0];
+            return RGB(pPalette[index], pPalette[kPlaneSize + index], pPalette[2 * kPlaneSize + index]);
+        });
+        break;
+    }
+    case 3: { // RGB: at 16 bits the block holds the high byte of each sample
+        const int w = nBytesPerSample == 2 ? 1 : s;
+        const std::int64_t nRgbStep = static_cast<std::int64_t>(nChannels) * w;
+        const std::int64_t nBound = BlockBound(nHeight, nWidth, nChannels, w);
+        DrawPixels(hdc, pSamples, nBound, nRgbStep, 3 * static_cast<std::int64_t>(w), nWidth, [w](const BYTE* p) {
+            return RGB(LowByte(SampleValue(p, w)), LowByte(SampleValue(p + w, w)), LowByte(SampleValue(p + 2 * w, w)));
+        });
+        break;
+    }
+    case 4:   // CMYK
+    case 7: { // multichannel: cyan, magenta, yellow and, from four channels on, black
+        if (nMode == 7 && nChannels < 3)
+            break;
+        // A sample of 0 is full ink. The divisor is 2^depth, so the largest
+        // sample leaves 1/2^depth of ink: 8-bit white shows as 253.
+        const double scale = 1.0 / std::pow(2.0, nDepth);
+        const bool bBlack = nMode == 4 || nChannels >= 4;
+        const int nInks = bBlack ? 4 : 3;
+        DrawPixels(hdc, pSamples, nSampleByteCount, nStep, static_cast<std::int64_t>(nInks) * s, nWidth,
+                   [s, scale, bBlack](const BYTE* p) {
+                       const double c = 1.0 - static_cast<double>(SampleValue(p, s)) * scale;
+                       const double m = 1.0 - static_cast<double>(SampleValue(p + s, s)) * scale;
+                       const double y = 1.0 - static_cast<double>(SampleValue(p + 2 * s, s)) * scale;
+                       // Three channels mean no black ink, not a zero sample (full black).
+                       const double k = bBlack ? 1.0 - static_cast<double>(SampleValue(p + 3 * s, s)) * scale : 0.0;
+                       int red = 0;
+                       int green = 0;
+                       int blue = 0;
+                       CmykToRgb(c, m, y, k, red, green, blue);
+                       return LimitedRgb(red, green, blue);
+                   });
+        break;
+    }
+    case 9: { // Lab
+        // The lightness scale maps the largest sample to 99, never 100.
+        const double range = std::pow(2.0, nDepth);
+        const double lightnessScale = 1.0 / (range * 0.01);
+        const double chromaScale = 1.0 / (range * 0.00390625);
+        DrawPixels(hdc, pSamples, nSampleByteCount, nStep, 3 * static_cast<std::int64_t>(s), nWidth,
+                   [s, lightnessScale, chromaScale](const BYTE* p) {
+                       // Through single precision, which is exact for 8- and 16-bit samples.
+                       const double vL = static_cast<float>(SampleValue(p, s));
+                       const double va = static_cast<float>(SampleValue(p + s, s));
+                       const double vb = static_cast<float>(SampleValue(p + 2 * s, s));
+                       const int L = static_cast<int>(vL * lightnessScale);
+                       const int a = static_cast<int>(va * chromaScale - 128.0);
+                       const int b = static_cast<int>(vb * chromaScale - 128.0);
+                       int red = 0;
+                       int green = 0;
+                       int blue = 0;
+                       LabToRgb(L, a, b, red, green, blue);
+                       return LimitedRgb(red, green, blue);
+                   });
+        break;
+    }
+    default: break;
+    }
+
+    if (hPrevious != nullptr)
+        SelectObject(hdc, hPrevious);
+    DeleteDC(hdc);
+}

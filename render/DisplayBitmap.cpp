@@ -1,3 +1,52 @@
+// The display bitmap: a white 24-bit bitmap of the picture's size that the
+// pixel conversion then writes into.
+#include "platform/gdi.h"
 #include "psd/PsdDocument.h"
-// placeholder: not written yet
-void CPsdDocument::CreateDisplayBitmap(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int16_t) {}
+
+void CPsdDocument::CreateDisplayBitmap(std::int32_t nWidth, std::int32_t nHeight, std::int32_t nHorizontalResolution,
+                                       std::int32_t nVerticalResolution, std::int16_t nBitCount)
+{
+    HDC hScreen = GetDC(nullptr);
+    if (hScreen == nullptr)
+        return;
+
+    BITMAPINFO info{};
+    BITMAPINFOHEADER& header = info.bmiHeader;
+    header.biSize = sizeof(BITMAPINFOHEADER);
+    header.biWidth = nWidth;
+    header.biHeight = nHeight; // positive: bottom-up
+    header.biPlanes = 1;
+    header.biBitCount = static_cast<WORD>(nBitCount);
+    header.biCompression = BI_RGB;
+    header.biSizeImage = 0;
+    header.biXPelsPerMeter = nHorizontalResolution;
+    header.biYPelsPerMeter = nVerticalResolution;
+    header.biClrUsed = 0;
+    header.biClrImportant = 0;
+
+    // The new handle replaces the old one for good and nothing else owns the
+    // old bitmap (the painter only borrows it), so it is released here, taken
+    // or not. Releasing it before the new one is made keeps a large picture
+    // from holding two bitmaps at once.
+    HBITMAP hOld = m_hBitmap;
+    m_hBitmap = nullptr;
+    if (hOld != nullptr)
+        DeleteObject(hOld);
+
+    void* pBits = nullptr;
+    m_hBitmap = CreateDIBSection(hScreen, &info, DIB_RGB_COLORS, &pBits, nullptr, 0);
+
+    if (m_hBitmap != nullptr) {
+        HDC hMemory = CreateCompatibleDC(hScreen);
+        if (hMemory != nullptr) {
+            HGDIOBJ hPrevious = SelectObject(hMemory, m_hBitmap);
+            const RECT all = {0, 0, nWidth, nHeight};
+            FillRect(hMemory, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+            if (hPrevious != nullptr)
+                SelectObject(hMemory, hPrevious);
+            DeleteDC(hMemory);
+        }
+    }
+
+    ReleaseDC(nullptr, hScreen);
+}

@@ -2,6 +2,8 @@
 // the bytes that matter.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -40,6 +42,14 @@ private:
     Bytes m_bytes;
 };
 
+// A big-endian 32-bit value, for hand-made lengths.
+inline Bytes U32Bytes(std::uint32_t value)
+{
+    ByteWriter w;
+    w.U32(value);
+    return w.Get();
+}
+
 // The 26-byte file header.
 inline Bytes HeaderBytes(int channels, std::uint32_t height, std::uint32_t width, int depth, int colorMode)
 {
@@ -67,6 +77,31 @@ inline Bytes ResourceBlockBytes(int id, const Bytes& data, const std::string& na
     if (data.size() % 2 != 0)
         w.U8(0);
     return w.Get();
+}
+
+// A resource block with no name whose data size field says declaredSize
+// whatever bytes follow (no pad byte is added): for blocks that lie about
+// their size or that the file cuts off.
+inline Bytes ResourceBlockDeclaring(int id, std::uint32_t declaredSize, const Bytes& data)
+{
+    ByteWriter w;
+    w.Text("8BIM").U16(id).U8(0).U8(0).U32(declaredSize).Append(data);
+    return w.Get();
+}
+
+// The bytes with those from offset on replaced by replacement (as far as
+// the bytes go).
+inline Bytes Patched(Bytes bytes, std::size_t offset, const Bytes& replacement)
+{
+    for (std::size_t i = 0; i < replacement.size() && offset + i < bytes.size(); ++i)
+        bytes[offset + i] = replacement[i];
+    return bytes;
+}
+
+// The first count bytes (all of them when there are fewer).
+inline Bytes Prefix(const Bytes& bytes, std::size_t count)
+{
+    return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(count, bytes.size())));
 }
 
 // Resource 1005 for a resolution in whole pixels per inch.

@@ -1,0 +1,51 @@
+// Byte-at-a-time reading from a C stream without a library call per byte:
+// the reader takes the stream's bytes in blocks and hands them out one by
+// one. What it has taken stays taken; nothing reads the stream after it.
+#pragma once
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "platform/win32.h"
+
+class CStreamReader {
+public:
+    explicit CStreamReader(FILE* stream) : m_stream(stream), m_buffer(new BYTE[kBufferSize]) {}
+
+    // False at the end of the stream (or a read error, which ends it too).
+    bool ReadByte(BYTE& value)
+    {
+        if (m_next == m_end && !Refill())
+            return false;
+        value = *m_next++;
+        return true;
+    }
+
+    // Bytes available without another read from the stream, at least one
+    // unless the stream has ended.
+    std::size_t Peek(const BYTE*& bytes)
+    {
+        if (m_next == m_end)
+            Refill();
+        bytes = m_next;
+        return static_cast<std::size_t>(m_end - m_next);
+    }
+    void Skip(std::size_t count) { m_next += count; }
+
+private:
+    static constexpr std::size_t kBufferSize = 64 * 1024;
+
+    bool Refill()
+    {
+        const std::size_t count = std::fread(m_buffer.get(), 1, kBufferSize, m_stream);
+        m_next = m_buffer.get();
+        m_end = m_next + count;
+        return count > 0;
+    }
+
+    FILE* m_stream;
+    std::unique_ptr<BYTE[]> m_buffer;
+    const BYTE* m_next = nullptr;
+    const BYTE* m_end = nullptr;
+};

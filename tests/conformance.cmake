@@ -1,0 +1,6 @@
+# Every file of the shared PSD corpus against its reference result.
+find_package(PNG REQUIRED)
+quarnel_test(conformance_tests
+  conformance/CorpusConformanceTest.cpp
+  conformance/PngFile.cpp
+  LIBS quarnel_document PNG::PNG)

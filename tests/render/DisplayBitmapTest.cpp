@@ -1,0 +1,67 @@
+#include "tests/render/RenderFixture.h"
+
+#include <climits>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(DisplayBitmap, IsAWhiteBottomUpBitmapOfThePictureSizeAndResolution)
+{
+    HandMadeDocument doc;
+    doc->CreateDisplayBitmap(3, 2, 2834, 3780, 24);
+    ASSERT_NE(doc->m_hBitmap, nullptr);
+    const BITMAPINFOHEADER& header = doc->m_hBitmap->header;
+    EXPECT_EQ(header.biSize, 40u);
+    EXPECT_EQ(header.biWidth, 3);
+    EXPECT_EQ(header.biHeight, 2) << "positive: bottom-up";
+    EXPECT_EQ(header.biPlanes, 1);
+    EXPECT_EQ(header.biBitCount, 24);
+    EXPECT_EQ(header.biCompression, BI_RGB);
+    EXPECT_EQ(header.biSizeImage, 0u);
+    EXPECT_EQ(header.biXPelsPerMeter, 2834);
+    EXPECT_EQ(header.biYPelsPerMeter, 3780);
+    EXPECT_EQ(header.biClrUsed, 0u);
+    EXPECT_EQ(header.biClrImportant, 0u);
+    EXPECT_EQ(PixelsOf(doc->m_hBitmap), std::vector<COLORREF>(6, kWhite));
+    EXPECT_EQ(doc->m_hBitmap->nSelections, 0) << "selected out again, free for painting";
+}
+
+TEST(DisplayBitmap, SizesThatCannotBeMadeLeaveNoBitmap)
+{
+    const std::int32_t sizes[][2] = {
+        {0, 2}, {2, 0}, {0, 0}, {-1, 2}, {2, -1}, {-3, -3}, {INT_MIN, 1}, {INT_MAX, INT_MAX}, {65536, 65536}};
+    for (const auto& size : sizes) {
+        HandMadeDocument doc;
+        doc->CreateDisplayBitmap(size[0], size[1], 3780, 3780, 24);
+        EXPECT_EQ(doc->m_hBitmap, nullptr) << size[0] << " x " << size[1];
+
+        // An earlier bitmap is replaced by null, and released.
+        doc->CreateDisplayBitmap(2, 2, 3780, 3780, 24);
+        ASSERT_NE(doc->m_hBitmap, nullptr);
+        doc->CreateDisplayBitmap(size[0], size[1], 3780, 3780, 24);
+        EXPECT_EQ(doc->m_hBitmap, nullptr) << size[0] << " x " << size[1];
+    }
+}
+
+// The old bitmap is released whether or not the painter has taken it: the
+// painter only borrows it. The leak checker of the sanitizer build sees a
+// bitmap that is not released; a double release shows there too.
+TEST(DisplayBitmap, ASecondBitmapReplacesAndReleasesTheFirst)
+{
+    for (const bool bTaken : {false, true}) {
+        HandMadeDocument doc;
+        doc->CreateDisplayBitmap(3, 2, 3780, 3780, 24);
+        ASSERT_NE(doc->m_hBitmap, nullptr);
+        if (bTaken) {
+            EXPECT_EQ(doc->TakeBitmap(), doc->m_hBitmap);
+        }
+        doc->CreateDisplayBitmap(1, 4, 11811, 11811, 24);
+        ASSERT_NE(doc->m_hBitmap, nullptr);
+        EXPECT_EQ(doc->m_hBitmap->nWidth, 1);
+        EXPECT_EQ(doc->m_hBitmap->nHeight, 4);
+        EXPECT_EQ(doc->m_hBitmap->header.biXPelsPerMeter, 11811);
+        EXPECT_EQ(PixelsOf(doc->m_hBitmap), std::vector<COLORREF>(4, kWhite));
+    }
+}
+
+} // namespace

@@ -1,0 +1,209 @@
+// Fixtures shared by the converter's tests: a scratch folder, small PSD
+// files and a hand-made display bitmap.
+#pragma once
+
+#include "platform/gdi.h"
+#include "tests/conformance/PngFile.h"
+#include "tests/support/BitmapPixels.h"
+#include "tests/support/PsdBuilder.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+// A folder of its own for each test, removed with everything in it.
+class ScratchFolder {
+public:
+    ScratchFolder()
+    {
+        static std::atomic<int> counter{0};
+        m_path = std::filesystem::temp_directory_path() /
+                 ("quarnel-tools-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        std::filesystem::create_directories(m_path);
+    }
+    ~ScratchFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
+    const std::filesystem::path& Path() const { return m_path; }
+
+    std::filesystem::path Write(const std::string& name, const Bytes& bytes) const
+    {
+        const std::filesystem::path path = m_path / name;
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+
+    // Names of everything in the folder, sorted.
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_path))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+private:
+    std::filesystem::path m_path;
+};
+
+inline Bytes ReadAllBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A 3 x 2 raw 8-bit RGB picture at 72 pixels per inch: an odd width, so
+// that BMP rows need padding, and six different colours.
+inline Bytes SmallRgbPsd()
+{
+    PsdFile file;
+    file.header = HeaderBytes(3, 2, 3, 8, 3);
+    file.resources = ResolutionResource(72, 72);
+    file.imageData = RawImageData({10, 20, 30, 40, 50, 60,         // red
+                                   70, 80, 90, 100, 110, 120,      // green
+                                   130, 140, 150, 160, 170, 180}); // blue
+    return file.Build();
+}
+
+// A different picture: 2 x 1 grayscale, no resolution resource.
+inline Bytes SmallGrayPsd()
+{
+    PsdFile file;
+    file.header = HeaderBytes(1, 1, 2, 8, 1);
+    file.imageData = RawImageData({0, 255});
+    return file.Build();
+}
+
+// A bitmap made through the graphics calls, as the document makes its own.
+class HandMadeBitmap {
+public:
+    HandMadeBitmap(int width, int height, LONG xPelsPerMeter, LONG yPelsPerMeter)
+    {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 24;
+        info.bmiHeader.biCompression = BI_RGB;
+        info.bmiHeader.biXPelsPerMeter = xPelsPerMeter;
+        info.bmiHeader.biYPelsPerMeter = yPelsPerMeter;
+        HDC screen = GetDC(nullptr);
+        m_hBitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, nullptr, nullptr, 0);
+        ReleaseDC(nullptr, screen);
+    }
+    ~HandMadeBitmap() { DeleteObject(m_hBitmap); }
+    HandMadeBitmap(const HandMadeBitmap&) = delete;
+    HandMadeBitmap& operator=(const HandMadeBitmap&) = delete;
+
+    // A colour that differs in every channel for every pixel.
+    static COLORREF ColorAt(int x, int y) { return RGB(10 + x * 20 + y, 100 + y * 30, 250 - x - y * 7); }
+
+    void Paint()
+    {
+        HDC memory = CreateCompatibleDC(nullptr);
+        HGDIOBJ previous = SelectObject(memory, m_hBitmap);
+        for (int y = 0; y < m_hBitmap->header.biHeight; ++y)
+            for (int x = 0; x < m_hBitmap->header.biWidth; ++x)
+                SetPixel(memory, x, y, ColorAt(x, y));
+        SelectObject(memory, previous);
+        DeleteDC(memory);
+    }
+
+    HBITMAP Handle() const { return m_hBitmap; }
+
+private:
+    HBITMAP m_hBitmap = nullptr;
+};
+
+// Reads a little-endian number out of a file's bytes.
+inline std::uint32_t LittleU32(const Bytes& bytes, std::size_t at)
+{
+    return static_cast<std::uint32_t>(bytes.at(at)) | static_cast<std::uint32_t>(bytes.at(at + 1)) << 8 |
+           static_cast<std::uint32_t>(bytes.at(at + 2)) << 16 | static_cast<std::uint32_t>(bytes.at(at + 3)) << 24;
+}
+inline std::uint16_t LittleU16(const Bytes& bytes, std::size_t at)
+{
+    return static_cast<std::uint16_t>(bytes.at(at) | bytes.at(at + 1) << 8);
+}
+
+// A BMP file must carry the bitmap's own info header and its pixels, rows
+// bottom-up, blue-green-red, padded with zeros to 4 bytes.
+inline void ExpectBmpMatchesBitmap(const Bytes& bmp, HBITMAP hBitmap)
+{
+    ASSERT_NE(hBitmap, nullptr);
+    const BITMAPINFOHEADER& header = hBitmap->header;
+    const std::size_t width = static_cast<std::size_t>(header.biWidth);
+    const std::size_t height = static_cast<std::size_t>(header.biHeight);
+    const std::size_t stride = (width * 3 + 3) / 4 * 4;
+    ASSERT_EQ(bmp.size(), 54 + stride * height);
+    EXPECT_EQ(bmp[0], 'B');
+    EXPECT_EQ(bmp[1], 'M');
+    EXPECT_EQ(LittleU32(bmp, 2), bmp.size()) << "bfSize";
+    EXPECT_EQ(LittleU32(bmp, 6), 0u) << "reserved";
+    EXPECT_EQ(LittleU32(bmp, 10), 54u) << "bfOffBits";
+    EXPECT_EQ(LittleU32(bmp, 14), 40u) << "biSize";
+    EXPECT_EQ(static_cast<LONG>(LittleU32(bmp, 18)), header.biWidth);
+    EXPECT_EQ(static_cast<LONG>(LittleU32(bmp, 22)), header.biHeight) << "positive: bottom-up";
+    EXPECT_EQ(LittleU16(bmp, 26), 1u) << "biPlanes";
+    EXPECT_EQ(LittleU16(bmp, 28), 24u) << "biBitCount";
+    EXPECT_EQ(LittleU32(bmp, 30), header.biCompression);
+    EXPECT_EQ(LittleU32(bmp, 34), header.biSizeImage);
+    EXPECT_EQ(static_cast<LONG>(LittleU32(bmp, 38)), header.biXPelsPerMeter);
+    EXPECT_EQ(static_cast<LONG>(LittleU32(bmp, 42)), header.biYPelsPerMeter);
+    EXPECT_EQ(LittleU32(bmp, 46), header.biClrUsed);
+    EXPECT_EQ(LittleU32(bmp, 50), header.biClrImportant);
+
+    const std::vector<COLORREF> pixels = BitmapPixels(hBitmap);
+    ASSERT_EQ(pixels.size(), width * height);
+    for (std::size_t y = 0; y < height; ++y) {
+        const std::size_t row = 54 + (height - 1 - y) * stride;
+        for (std::size_t x = 0; x < width; ++x) {
+            const COLORREF want = pixels[y * width + x];
+            const std::size_t at = row + x * 3;
+            ASSERT_EQ(RGB(bmp[at + 2], bmp[at + 1], bmp[at]), want) << "pixel (" << x << ", " << y << ")";
+        }
+        for (std::size_t pad = width * 3; pad < stride; ++pad)
+            ASSERT_EQ(bmp[row + pad], 0) << "padding of row " << y;
+    }
+}
+
+// A PNG file must hold the bitmap's pixels and, in metres, its resolution.
+inline void ExpectPngMatchesBitmap(const std::filesystem::path& png, HBITMAP hBitmap)
+{
+    ASSERT_NE(hBitmap, nullptr);
+    PngPicture picture;
+    std::string error;
+    ASSERT_TRUE(ReadPng(png, picture, error)) << error;
+    const BITMAPINFOHEADER& header = hBitmap->header;
+    ASSERT_EQ(picture.nWidth, static_cast<std::uint32_t>(header.biWidth));
+    ASSERT_EQ(picture.nHeight, static_cast<std::uint32_t>(header.biHeight));
+    ASSERT_TRUE(picture.bHasResolution) << "no pHYs chunk";
+    EXPECT_EQ(picture.nResolutionUnit, kPngUnitMetre);
+    EXPECT_EQ(picture.nXPixelsPerUnit, static_cast<std::uint32_t>(header.biXPelsPerMeter));
+    EXPECT_EQ(picture.nYPixelsPerUnit, static_cast<std::uint32_t>(header.biYPelsPerMeter));
+    const std::vector<COLORREF> pixels = BitmapPixels(hBitmap);
+    ASSERT_EQ(pixels.size(), static_cast<std::size_t>(picture.nWidth) * picture.nHeight);
+    for (std::uint32_t y = 0; y < picture.nHeight; ++y)
+        for (std::uint32_t x = 0; x < picture.nWidth; ++x) {
+            const std::uint8_t* rgb = picture.Pixel(x, y);
+            ASSERT_EQ(RGB(rgb[0], rgb[1], rgb[2]), pixels[static_cast<std::size_t>(y) * picture.nWidth + x])
+                << "pixel (" << x << ", " << y << ")";
+        }
+}
