@@ -1,0 +1,32 @@
+// The viewer's one window: the Open and About buttons, the picture, and the
+// layout for the screen's orientation.
+#pragma once
+
+#include "platform/afxwin.h"
+#include "platform/cstring.h"
+#include "psd/PsdDocument.h"
+
+class CQuarnelDlg : public CDialog {
+public:
+    explicit CQuarnelDlg(CWnd* pParent = nullptr);
+    ~CQuarnelDlg() override;
+
+    // Loads the file into the document; true when the load returned 0.
+    bool OpenFile(CString strPath);
+
+protected:
+    BOOL OnInitDialog() override;
+
+    void OnSize(UINT nType, int cx, int cy);
+    void OnOpen();
+    void OnAbout();
+    void OnPaint();
+
+    DECLARE_MESSAGE_MAP()
+
+public:
+    HICON m_hIcon;
+    // Result code of the last load; non-zero until a picture is ready.
+    int m_nLoadResult;
+    CPsdDocument m_document;
+};

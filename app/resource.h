@@ -1,0 +1,11 @@
+// Resource identifiers of the viewer, shared by the resource script and the code.
+#pragma once
+
+#define IDD_MAIN 102
+#define IDD_MAIN_WIDE 103
+#define IDI_MAIN 128
+
+#define IDC_OPEN 1000
+#define IDC_PICTURE 1001
+#define IDC_PICTURE_LIMIT 1002
+#define IDC_ABOUT 1003

@@ -1,0 +1,16 @@
+# The window layer, the program's resources, the relayout and the main
+# dialog, on Qt's offscreen platform.
+if(QUARNEL_GUI)
+  quarnel_compile_resources("${CMAKE_CURRENT_SOURCE_DIR}/app/LayoutTest.rc"
+    "${CMAKE_CURRENT_BINARY_DIR}/LayoutTestResources.cpp"
+    SYMBOL kLayoutTestResources
+    INCLUDES "${PROJECT_SOURCE_DIR}/res")
+
+  quarnel_test(app_resource_tests app/ResourceTest.cpp app/LeakSuppressions.cpp LIBS quarnel_platform_window quarnel_resources)
+  quarnel_test(app_layout_tests app/ApplyDialogLayoutTest.cpp app/LeakSuppressions.cpp "${CMAKE_CURRENT_BINARY_DIR}/LayoutTestResources.cpp"
+    LIBS quarnel_app quarnel_resources)
+  quarnel_test(app_dialog_tests app/QuarnelDlgTest.cpp app/LeakSuppressions.cpp "${PROJECT_SOURCE_DIR}/app/QuarnelApp.cpp"
+    LIBS quarnel_app quarnel_resources)
+  quarnel_test(platform_window_tests platform/WindowTest.cpp app/LeakSuppressions.cpp "${CMAKE_CURRENT_BINARY_DIR}/LayoutTestResources.cpp"
+    LIBS quarnel_platform_window quarnel_resources)
+endif()

@@ -1,0 +1,67 @@
+// The resources of LayoutTest.rc as a module, and a dialog built from its
+// template 200 without a framework object: what the relayout tests lay out.
+#pragma once
+
+#include "platform/resources.h"
+#include "platform/window.h"
+#include "tests/app/QtApplication.h"
+
+#include <cstring>
+#include <vector>
+
+extern const platform::ResourceImage kLayoutTestResources;
+
+inline HMODULE LayoutTestModule()
+{
+    static HMODULE module = platform::CreateResourceModule(kLayoutTestResources);
+    return module;
+}
+
+inline std::vector<BYTE> TemplateBytes(HMODULE module, UINT id)
+{
+    HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(id), RT_DIALOG);
+    if (resource == nullptr)
+        return {};
+    const auto* bytes = static_cast<const BYTE*>(LoadResource(module, resource));
+    return std::vector<BYTE>(bytes, bytes + SizeofResource(module, resource));
+}
+
+inline HWND CreateLayoutTestDialog()
+{
+    TestApplication();
+    HMODULE module = LayoutTestModule();
+    const std::vector<BYTE> bytes = TemplateBytes(module, 200);
+    return platform::CreateDialogFromTemplate(module, bytes.data(), bytes.size(), nullptr, nullptr);
+}
+
+// A control's rectangle in its dialog's client coordinates.
+inline RECT ControlRect(HWND dialog, int id)
+{
+    RECT rect{};
+    GetWindowRect(GetDlgItem(dialog, id), &rect);
+    POINT topLeft{rect.left, rect.top};
+    POINT bottomRight{rect.right, rect.bottom};
+    ScreenToClient(dialog, &topLeft);
+    ScreenToClient(dialog, &bottomRight);
+    return RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
+}
+
+// A rectangle of dialog units in the dialog's pixels.
+inline RECT DialogUnits(HWND dialog, int x, int y, int cx, int cy)
+{
+    RECT rect{x, y, x + cx, y + cy};
+    MapDialogRect(dialog, &rect);
+    return rect;
+}
+
+inline bool operator==(const RECT& a, const RECT& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+inline std::u16string ControlText(HWND dialog, int id)
+{
+    WCHAR buffer[256];
+    GetDlgItemTextW(dialog, id, buffer, 256);
+    return buffer;
+}

@@ -1,0 +1,211 @@
+// The main dialog: construction, start-up, the layout for the screen's
+// orientation, the hidden picture markers and the ways the dialog ends.
+#include "app/QuarnelDlg.h"
+
+#include "app/QuarnelApp.h"
+#include "app/resource.h"
+#include "tests/app/LayoutTestModule.h"
+
+#include <QKeyEvent>
+#include <QTimer>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class QuarnelDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TestApplication();
+        m_pDlg = std::make_unique<CQuarnelDlg>();
+        ASSERT_TRUE(m_pDlg->Create(IDD_MAIN));
+        m_hDlg = m_pDlg->m_hWnd;
+        ASSERT_NE(m_hDlg, nullptr);
+    }
+
+    // Turning or resizing the handheld's screen is resizing the window that
+    // is the screen. A first step to another size makes sure the last one
+    // is a change.
+    void SetScreen(int nWidth, int nHeight)
+    {
+        MoveWindow(m_hDlg, 0, 0, nWidth + 17, nHeight + 11, TRUE);
+        MoveWindow(m_hDlg, 0, 0, nWidth, nHeight, TRUE);
+    }
+
+    std::unique_ptr<CQuarnelDlg> m_pDlg;
+    HWND m_hDlg = nullptr;
+};
+
+TEST(QuarnelDlgConstruction, LoadsTheIconAndPaintsNothingYet)
+{
+    TestApplication();
+    CQuarnelDlg dlg;
+    EXPECT_NE(dlg.m_hIcon, nullptr);
+    EXPECT_NE(dlg.m_nLoadResult, 0);
+    EXPECT_EQ(dlg.m_hWnd, nullptr);
+}
+
+TEST_F(QuarnelDlgTest, InitDialogFillsTheScreenAndSetsBothIcons)
+{
+    RECT client{};
+    GetClientRect(m_hDlg, &client);
+    EXPECT_EQ(client.right, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_EQ(client.bottom, GetSystemMetrics(SM_CYSCREEN));
+    EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(m_hDlg, WM_GETICON, ICON_BIG, 0)), m_pDlg->m_hIcon);
+    EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(m_hDlg, WM_GETICON, ICON_SMALL, 0)), m_pDlg->m_hIcon);
+    EXPECT_TRUE(IsWindowVisible(m_hDlg));
+}
+
+struct ScreenCase {
+    int nWidth;
+    int nHeight;
+    bool bPortrait;
+};
+
+class QuarnelDlgScreen : public QuarnelDlgTest, public ::testing::WithParamInterface<ScreenCase> {};
+
+TEST_P(QuarnelDlgScreen, SizeChoosesTheTemplateByTheScreensShape)
+{
+    const ScreenCase& c = GetParam();
+    SetScreen(c.nWidth + 40, c.nHeight + 40);
+    // Marks that only the portrait template puts right.
+    SetDlgItemTextW(m_hDlg, IDC_OPEN, u"x");
+    SetDlgItemTextW(m_hDlg, IDC_ABOUT, u"x");
+    MoveWindow(GetDlgItem(m_hDlg, IDC_ABOUT), 1, 1, 5, 5, TRUE);
+    MoveWindow(GetDlgItem(m_hDlg, IDC_PICTURE_LIMIT), 2, 2, 5, 5, TRUE);
+
+    SetScreen(c.nWidth, c.nHeight);
+
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), c.nWidth);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), c.nHeight);
+    EXPECT_EQ(ControlRect(m_hDlg, IDC_OPEN), DialogUnits(m_hDlg, 7, 7, 35, 14));
+    EXPECT_EQ(ControlRect(m_hDlg, IDC_PICTURE), DialogUnits(m_hDlg, 7, 25, 17, 15));
+    EXPECT_EQ(ControlText(m_hDlg, IDC_OPEN), u"&Open");
+    if (c.bPortrait) {
+        EXPECT_EQ(ControlText(m_hDlg, IDC_ABOUT), u"&About");
+        EXPECT_EQ(ControlRect(m_hDlg, IDC_ABOUT), DialogUnits(m_hDlg, 48, 7, 35, 14));
+        EXPECT_EQ(ControlRect(m_hDlg, IDC_PICTURE_LIMIT), DialogUnits(m_hDlg, 132, 107, 17, 15));
+    } else {
+        EXPECT_EQ(ControlText(m_hDlg, IDC_ABOUT), u"x");
+        EXPECT_EQ(ControlRect(m_hDlg, IDC_ABOUT), (RECT{1, 1, 6, 6}));
+        EXPECT_EQ(ControlRect(m_hDlg, IDC_PICTURE_LIMIT), (RECT{2, 2, 7, 7}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, QuarnelDlgScreen,
+                         ::testing::Values(ScreenCase{240, 320, true}, ScreenCase{320, 240, false},
+                                           ScreenCase{300, 300, false}));
+
+TEST_F(QuarnelDlgTest, TurningToLandscapeMovesOnlyOpenAndPicture)
+{
+    SetScreen(240, 320);
+    const RECT open = ControlRect(m_hDlg, IDC_OPEN);
+    const RECT picture = ControlRect(m_hDlg, IDC_PICTURE);
+    const RECT limit = ControlRect(m_hDlg, IDC_PICTURE_LIMIT);
+    const RECT about = ControlRect(m_hDlg, IDC_ABOUT);
+    // Where the landscape template must put them back.
+    MoveWindow(GetDlgItem(m_hDlg, IDC_OPEN), 100, 100, 10, 10, TRUE);
+    MoveWindow(GetDlgItem(m_hDlg, IDC_PICTURE), 110, 110, 10, 10, TRUE);
+
+    SetScreen(320, 240);
+
+    EXPECT_EQ(ControlRect(m_hDlg, IDC_OPEN), open);
+    EXPECT_EQ(ControlRect(m_hDlg, IDC_PICTURE), picture);
+    EXPECT_EQ(ControlRect(m_hDlg, IDC_PICTURE_LIMIT), limit);
+    EXPECT_EQ(ControlRect(m_hDlg, IDC_ABOUT), about);
+    HWND hAbout = GetDlgItem(m_hDlg, IDC_ABOUT);
+    EXPECT_TRUE(IsWindowVisible(hAbout));
+    EXPECT_TRUE(platform::WidgetOf(hAbout)->isEnabled());
+}
+
+TEST_F(QuarnelDlgTest, PictureMarkersAreNeverVisible)
+{
+    for (const ScreenCase c : {ScreenCase{240, 320, true}, ScreenCase{320, 240, false}, ScreenCase{240, 320, true}}) {
+        SCOPED_TRACE(c.bPortrait ? "portrait" : "landscape");
+        SetScreen(c.nWidth, c.nHeight);
+        for (int id : {IDC_PICTURE, IDC_PICTURE_LIMIT}) {
+            HWND hControl = GetDlgItem(m_hDlg, id);
+            ASSERT_NE(hControl, nullptr);
+            EXPECT_EQ(GetWindowLongW(hControl, GWL_STYLE) & static_cast<LONG>(WS_VISIBLE), 0) << id;
+            EXPECT_FALSE(IsWindowVisible(hControl)) << id;
+        }
+        EXPECT_TRUE(IsWindowVisible(GetDlgItem(m_hDlg, IDC_OPEN)));
+        EXPECT_TRUE(IsWindowVisible(GetDlgItem(m_hDlg, IDC_ABOUT)));
+    }
+}
+
+// Records, for every size message, whether the dialog's controls existed.
+class CSizeProbeDlg : public CQuarnelDlg {
+public:
+    std::vector<bool> m_controlsAtSize;
+
+protected:
+    void OnSize(UINT nType, int cx, int cy)
+    {
+        m_controlsAtSize.push_back(::GetDlgItem(m_hWnd, IDC_OPEN) != nullptr);
+        CQuarnelDlg::OnSize(nType, cx, cy);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CSizeProbeDlg, CQuarnelDlg)
+ON_WM_SIZE()
+END_MESSAGE_MAP()
+
+TEST(QuarnelDlgStart, SizeMessageBeforeTheControlsChangesNothing)
+{
+    TestApplication();
+    CSizeProbeDlg dlg;
+    ASSERT_TRUE(dlg.Create(IDD_MAIN));
+    ASSERT_FALSE(dlg.m_controlsAtSize.empty());
+    EXPECT_FALSE(dlg.m_controlsAtSize.front());
+    // The controls came out of the template all the same, and the later
+    // relayouts put them where the screen's shape says.
+    const bool portrait = GetSystemMetrics(SM_CYSCREEN) > GetSystemMetrics(SM_CXSCREEN);
+    EXPECT_EQ(ControlRect(dlg.m_hWnd, IDC_OPEN), DialogUnits(dlg.m_hWnd, 7, 7, 35, 14));
+    if (portrait) {
+        EXPECT_EQ(ControlRect(dlg.m_hWnd, IDC_ABOUT), DialogUnits(dlg.m_hWnd, 48, 7, 35, 14));
+    }
+}
+
+TEST(QuarnelDlgEnd, CloseButtonSendsOkAndEndsTheDialog)
+{
+    TestApplication();
+    CQuarnelDlg dlg;
+    QTimer::singleShot(0, [&dlg] { platform::WidgetOf(dlg.m_hWnd)->close(); });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.m_hWnd, nullptr);
+}
+
+TEST(QuarnelDlgEnd, EscapeCancels)
+{
+    TestApplication();
+    CQuarnelDlg dlg;
+    QTimer::singleShot(0, [&dlg] {
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(platform::WidgetOf(dlg.m_hWnd), &escape);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+}
+
+TEST(QuarnelApp, InitInstanceRunsTheDialogAndEndsTheProcess)
+{
+    TestApplication();
+    ASSERT_EQ(AfxGetApp(), &theApp);
+    bool bMainIsTheDialog = false;
+    QTimer::singleShot(0, [&bMainIsTheDialog] {
+        CWnd* pMain = AfxGetMainWnd();
+        bMainIsTheDialog = dynamic_cast<CQuarnelDlg*>(pMain) != nullptr && IsWindowVisible(pMain->m_hWnd);
+        if (pMain != nullptr)
+            platform::WidgetOf(pMain->m_hWnd)->close();
+    });
+    EXPECT_FALSE(theApp.InitInstance());
+    EXPECT_TRUE(bMainIsTheDialog);
+    EXPECT_EQ(std::u16string(theApp.m_pszRegistryKey), u"Local AppWizard-Generated Applications");
+    // The dialog is gone: the application no longer points at it.
+    EXPECT_EQ(AfxGetMainWnd(), nullptr);
+}
+
+} // namespace
