@@ -1,16 +1,84 @@
 // Open, About and painting of the main dialog.
+#include "app/PictureFit.h"
 #include "app/QuarnelDlg.h"
+#include "app/resource.h"
+#include "platform/afxdlgs.h"
 
-void CQuarnelDlg::OnOpen() {}
+namespace {
 
-bool CQuarnelDlg::OpenFile(CString)
+constexpr DWORD kOpenFlags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+constexpr LPCWSTR kPsdFilter = u"PhotoShop Files (*.psd)|*.psd|All Files (*.*)|*.*||";
+
+constexpr LPCWSTR kAboutText = u"\tQuarnel\n"
+                               u"\n"
+                               u"\tDecember 2026\n"
+                               u"\t\tby\n"
+                               u"\tthe Quarnel developers";
+
+} // namespace
+
+void CQuarnelDlg::OnOpen()
 {
-    return false;
+    CFileDialog dialog(TRUE, u"psd", u"*.psd", kOpenFlags, kPsdFilter, this);
+    if (dialog.DoModal() != IDOK)
+        return;
+    OpenFile(dialog.GetPathName());
 }
 
-void CQuarnelDlg::OnAbout() {}
+bool CQuarnelDlg::OpenFile(CString strPath)
+{
+    {
+        // The load runs to its end inside the click; the pointer says so.
+        CWaitCursor wait;
+        m_nLoadResult = m_document.Load(strPath);
+    }
+    if (m_nLoadResult != 0)
+        return false;
+    // Erased first, so that nothing of a larger earlier picture is left.
+    InvalidateRect(nullptr, TRUE);
+    return true;
+}
+
+void CQuarnelDlg::OnAbout()
+{
+    AfxMessageBox(kAboutText, MB_OK, 0);
+}
 
 void CQuarnelDlg::OnPaint()
 {
     CPaintDC dc(this);
+    if (m_nLoadResult != 0)
+        return;
+
+    CWnd* pPicture = GetDlgItem(IDC_PICTURE);
+    CWnd* pLimit = GetDlgItem(IDC_PICTURE_LIMIT);
+    if (pPicture == nullptr || pLimit == nullptr)
+        return;
+    RECT rcPicture{};
+    RECT rcLimit{};
+    pPicture->GetWindowRect(&rcPicture);
+    ScreenToClient(&rcPicture);
+    pLimit->GetWindowRect(&rcLimit);
+    ScreenToClient(&rcLimit);
+
+    const std::int32_t w = m_document.m_header.nWidth;
+    const std::int32_t h = m_document.m_header.nHeight;
+
+    HDC hMemory = CreateCompatibleDC(dc);
+    HBITMAP hBitmap = m_document.TakeBitmap();
+    if (hBitmap != nullptr)
+        SelectObject(hMemory, hBitmap);
+
+    // Stretched anew from the full-size bitmap at every repaint: no scaled
+    // copy is kept. A document that reports success always holds a bitmap
+    // of the picture's size; without one, or without pixels, nothing is
+    // drawn.
+    PictureFit fit;
+    if (hMemory != nullptr && hBitmap != nullptr && FitPicture(w, h, rcLimit.right, rcLimit.bottom, fit))
+        StretchBlt(dc, rcPicture.left, rcPicture.top, fit.nWidth, fit.nHeight, hMemory, 0, 0, w, h, SRCCOPY);
+
+    // The bitmap stays the document's: the context goes without selecting
+    // it out, which leaves the bitmap alive.
+    if (hMemory != nullptr)
+        DeleteDC(hMemory);
 }

@@ -4,7 +4,9 @@
 #include "platform/window_p.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QFileInfo>
+#include <QGuiApplication>
 
 namespace {
 
@@ -300,6 +302,23 @@ CPaintDC::CPaintDC(CWnd* pWnd) : m_hWnd(pWnd != nullptr ? pWnd->m_hWnd : nullptr
 CPaintDC::~CPaintDC()
 {
     EndPaint(m_hWnd, &m_ps);
+}
+
+// CWaitCursor
+
+CWaitCursor::CWaitCursor()
+{
+    // Without an application there is no pointer to change.
+    if (QGuiApplication::instance() == nullptr)
+        return;
+    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    m_bShown = true;
+}
+
+CWaitCursor::~CWaitCursor()
+{
+    if (m_bShown && QGuiApplication::instance() != nullptr)
+        QGuiApplication::restoreOverrideCursor();
 }
 
 // CWinApp

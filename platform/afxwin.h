@@ -208,6 +208,20 @@ protected:
     HWND m_hWnd;
 };
 
+// Shows the busy pointer for as long as it lives: made before a long task
+// that runs inside a message handler, it gives the pointer back on every
+// way out of the handler.
+class CWaitCursor {
+public:
+    CWaitCursor();
+    ~CWaitCursor();
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+
+private:
+    bool m_bShown = false;
+};
+
 class CWinApp : public CCmdTarget {
 public:
     // The one application object; its name, when none is given, is the

@@ -1,6 +1,8 @@
 #include "platform/gdi.h"
+#include "platform/memory.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -45,9 +47,21 @@ void Attach(GdiDeviceContext& dc, GdiBitmap* bitmap)
     if (dc.pBitmap != nullptr)
         --dc.pBitmap->nSelections;
     dc.pBitmap = bitmap;
-    if (dc.pBitmap != nullptr)
+    dc.pTopRow = nullptr;
+    dc.nRowStride = 0;
+    dc.nSurfaceWidth = 0;
+    dc.nSurfaceHeight = 0;
+    if (dc.pBitmap != nullptr) {
         ++dc.pBitmap->nSelections;
+        if (dc.pBitmap->pBits && dc.pBitmap->nWidth > 0 && dc.pBitmap->nHeight > 0) {
+            dc.pTopRow = dc.pBitmap->Row(0);
+            dc.nRowStride = dc.pBitmap->nStride;
+            dc.nSurfaceWidth = dc.pBitmap->nWidth;
+            dc.nSurfaceHeight = dc.pBitmap->nHeight;
+        }
+    }
 }
+
 
 } // namespace
 
@@ -111,12 +125,14 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* pbmi, UINT usage, void** ppvBits
     auto* bitmap = new (std::nothrow) GdiBitmap;
     if (bitmap == nullptr)
         return nullptr;
-    // Fresh DIB sections start black on the device: zeroed memory.
-    bitmap->pBits.reset(new (std::nothrow) BYTE[size]());
+    bitmap->pBits.reset(new (std::nothrow) BYTE[size]);
     if (!bitmap->pBits) {
         delete bitmap;
         return nullptr;
     }
+    platform::AdviseHugePages(bitmap->pBits.get(), size);
+    // Fresh DIB sections start black on the device: zeroed memory.
+    std::memset(bitmap->pBits.get(), 0, size);
     bitmap->header = header;
     bitmap->nWidth = header.biWidth;
     bitmap->nHeight = header.biHeight;
@@ -180,7 +196,9 @@ int FillRect(HDC hdc, const RECT* rect, HBRUSH brush)
     if (left >= right || top >= bottom)
         return 1;
     const BYTE bgr[3] = {GetBValue(brush->color), GetGValue(brush->color), GetRValue(brush->color)};
-    for (LONG y = top; y < bottom; ++y) {
+    // From the bottom row up, in the order of memory: the top rows, which
+    // drawing usually writes next, are then the ones still in the cache.
+    for (LONG y = bottom - 1; y >= top; --y) {
         BYTE* pixel = bitmap->Row(y) + static_cast<std::size_t>(left) * 3;
         if (bgr[0] == bgr[1] && bgr[1] == bgr[2]) {
             std::memset(pixel, bgr[0], static_cast<std::size_t>(right - left) * 3);

@@ -3,6 +3,7 @@
 // StretchBlt. Pixels are reached only through these calls.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 #include "platform/win32.h"
@@ -42,6 +43,13 @@ struct GdiBrush final : GdiObject {
 // contexts whose surface is the window's client area.
 struct GdiDeviceContext {
     GdiBitmap* pBitmap = nullptr; // the drawing surface, or null
+    // The surface's geometry, copied when a bitmap is selected so that
+    // SetPixel finds a pixel with one look at the context: the top picture
+    // row, the distance between rows and the size (0 x 0 without pixels).
+    BYTE* pTopRow = nullptr;
+    std::size_t nRowStride = 0;
+    LONG nSurfaceWidth = 0;
+    LONG nSurfaceHeight = 0;
     HGDIOBJ hBrush = nullptr;
     bool bScreen = false;
 };
@@ -70,14 +78,15 @@ inline int StretchSourceOffset(int d, int s, int n)
 }
 
 // Called once per pixel, so it does no lookup, locking or allocation: the
-// handle is the context itself.
+// handle is the context itself, and the context holds the geometry of the
+// bitmap selected into it.
 inline COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color)
 {
-    GdiBitmap* bitmap = hdc != nullptr ? hdc->pBitmap : nullptr;
-    if (bitmap == nullptr || static_cast<unsigned>(x) >= static_cast<unsigned>(bitmap->nWidth) ||
-        static_cast<unsigned>(y) >= static_cast<unsigned>(bitmap->nHeight))
+    if (hdc == nullptr || static_cast<unsigned>(x) >= static_cast<unsigned>(hdc->nSurfaceWidth) ||
+        static_cast<unsigned>(y) >= static_cast<unsigned>(hdc->nSurfaceHeight))
         return CLR_INVALID;
-    BYTE* pixel = bitmap->Row(y) + static_cast<std::size_t>(x) * 3;
+    // Rows are stored bottom-up: picture row y lies y strides below the top row.
+    BYTE* pixel = hdc->pTopRow - static_cast<std::size_t>(y) * hdc->nRowStride + static_cast<std::size_t>(x) * 3;
     pixel[0] = GetBValue(color);
     pixel[1] = GetGValue(color);
     pixel[2] = GetRValue(color);

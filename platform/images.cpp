@@ -4,6 +4,7 @@
 // back for Qt's BMP reader, and becomes a 24-bit bitmap of the graphics
 // layer, so that DeleteObject releases it like any other.
 #include "platform/images_p.h"
+#include "platform/littleendian.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -24,19 +25,8 @@ std::unordered_map<const HICON__*, std::unique_ptr<HICON__>>& LiveIcons()
     return icons;
 }
 
-WORD ReadWord(const BYTE* p)
-{
-    WORD value;
-    std::memcpy(&value, p, sizeof value);
-    return value;
-}
-
-DWORD ReadDword(const BYTE* p)
-{
-    DWORD value;
-    std::memcpy(&value, p, sizeof value);
-    return value;
-}
+using platform::ReadDword;
+using platform::ReadWord;
 
 void AppendWord(QByteArray& out, WORD value)
 {

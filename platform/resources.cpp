@@ -1,23 +1,13 @@
 #include "platform/resources.h"
+#include "platform/littleendian.h"
 
 #include <cstring>
 #include <new>
 
 namespace {
 
-WORD ReadWord(const BYTE* p)
-{
-    WORD value;
-    std::memcpy(&value, p, sizeof value);
-    return value;
-}
-
-DWORD ReadDword(const BYTE* p)
-{
-    DWORD value;
-    std::memcpy(&value, p, sizeof value);
-    return value;
-}
+using platform::ReadDword;
+using platform::ReadWord;
 
 char16_t UpperCase(char16_t c)
 {

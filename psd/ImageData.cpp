@@ -10,6 +10,7 @@
 namespace {
 
 constexpr std::int32_t kDefaultPixelsPerMetre = 3780;
+constexpr BYTE kUnreachedByte = 254;
 
 // Bytes between the stream's position and its end, or -1 when the stream
 // cannot tell.
@@ -88,13 +89,11 @@ int CPsdDocument::ReadImageData(FILE* stream)
     if (bytesLeft >= 0 && bytesLeft < fewestBytes)
         return LoadResult::kTruncatedImageData;
 
-    // A failed allocation throws; the load turns it into its own code. The
-    // block is not filled with the unreached-byte value first: only a
-    // complete decode reaches the conversion, and a complete decode writes
-    // every byte of the block, so no fill value could ever show. Filling
-    // tens of megabytes only to overwrite them would be the load's costliest
-    // pass over memory.
+    // A failed allocation throws; the load turns it into its own code. As
+    // every buffer of the reader, the block holds 254 wherever no sample
+    // reaches.
     CSampleBlock samples(static_cast<std::size_t>(geometry.nBlockBytes));
+    std::memset(samples.Get(), kUnreachedByte, static_cast<std::size_t>(geometry.nBlockBytes));
     CSampleScatter scatter(geometry, samples.Get());
 
     if (packed && std::fseek(stream, static_cast<long>(rowCountBytes), SEEK_CUR) != 0)

@@ -5,6 +5,7 @@
 // is built without floating-point contraction (see render/CMakeLists.txt):
 // a fused multiply-add would round differently and move results by one.
 #include "psd/PsdDocument.h"
+#include "render/CmykFormula.h"
 
 #include <cmath>
 
@@ -71,13 +72,5 @@ void CPsdDocument::LabToRgb(int L, int a, int b, int& red, int& green, int& blue
 
 void CPsdDocument::CmykToRgb(double c, double m, double y, double k, int& red, int& green, int& blue)
 {
-    const double w = 1.0 - k;
-    // Adding 0.5 before floor rounds halves upward: 127.5 gives 128.
-    const auto channel = [w, k](double ink) {
-        const double v = ink * w + k;
-        return static_cast<int>(std::floor((1.0 - v) * 255.0 + 0.5));
-    };
-    red = channel(c);
-    green = channel(m);
-    blue = channel(y);
+    render::CmykToRgb(c, m, y, k, red, green, blue);
 }

@@ -8,11 +8,13 @@
 // leaves the last pixels white instead of reading past the block.
 #include "platform/gdi.h"
 #include "psd/PsdDocument.h"
+#include "render/CmykFormula.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 
 namespace {
 
@@ -51,6 +53,20 @@ inline std::int32_t SampleValue(const BYTE* p, int nWidth)
     for (int k = 0; k < nWidth; ++k)
         value = (value << 8) | p[k];
     return static_cast<std::int32_t>(value);
+}
+
+// Runs body with the sample width as a compile-time constant for the widths
+// that pictures have (8 and 16 bits), so that the pixel loops read samples
+// without a loop or a branch; other widths get the general reading. The
+// branches give the constant the name of the width it stands for, so that
+// their rules read as before.
+template <typename Body> void WithSampleWidth(int nWidth, Body body)
+{
+    switch (nWidth) {
+    case 1: body(std::integral_constant<int, 1>{}); break;
+    case 2: body(std::integral_constant<int, 2>{}); break;
+    default: body(nWidth); break;
+    }
 }
 
 inline BYTE LowByte(std::int32_t value)
@@ -118,10 +134,12 @@ void CPsdDocument::ConvertPixels(const BYTE* pSamples)
     case 8: { // duotone, shown as its gray channel: its inks are not used
         // 16-bit gray shows its high byte.
         const int nShift = nDepth == 16 ? 8 : 0;
-        DrawPixels(hdc, pSamples, nSampleByteCount, nStep, s, nWidth, [s, nShift](const BYTE* p) {
-            const BYTE gray =
-                LowByte(static_cast<std::int32_t>(static_cast<std::uint32_t>(SampleValue(p, s)) >> nShift));
-            return RGB(gray, gray, gray);
+        WithSampleWidth(s, [&](auto s) {
+            DrawPixels(hdc, pSamples, nSampleByteCount, nStep, s, nWidth, [s, nShift](const BYTE* p) {
+                const BYTE gray =
+                    LowByte(static_cast<std::int32_t>(static_cast<std::uint32_t>(SampleValue(p, s)) >> nShift));
+                return RGB(gray, gray, gray);
+            });
         });
         break;
     }
@@ -146,8 +164,11 @@ void CPsdDocument::ConvertPixels(const BYTE* pSamples)
         const int w = nBytesPerSample == 2 ? 1 : s;
         const std::int64_t nRgbStep = static_cast<std::int64_t>(nChannels) * w;
         const std::int64_t nBound = BlockBound(nHeight, nWidth, nChannels, w);
-        DrawPixels(hdc, pSamples, nBound, nRgbStep, 3 * static_cast<std::int64_t>(w), nWidth, [w](const BYTE* p) {
-            return RGB(LowByte(SampleValue(p, w)), LowByte(SampleValue(p + w, w)), LowByte(SampleValue(p + 2 * w, w)));
+        WithSampleWidth(w, [&](auto w) {
+            DrawPixels(hdc, pSamples, nBound, nRgbStep, 3 * static_cast<std::int64_t>(w), nWidth, [w](const BYTE* p) {
+                return RGB(LowByte(SampleValue(p, w)), LowByte(SampleValue(p + w, w)),
+                           LowByte(SampleValue(p + 2 * w, w)));
+            });
         });
         break;
     }
@@ -160,19 +181,38 @@ void CPsdDocument::ConvertPixels(const BYTE* pSamples)
         const double scale = 1.0 / std::pow(2.0, nDepth);
         const bool bBlack = nMode == 4 || nChannels >= 4;
         const int nInks = bBlack ? 4 : 3;
-        DrawPixels(hdc, pSamples, nSampleByteCount, nStep, static_cast<std::int64_t>(nInks) * s, nWidth,
-                   [s, scale, bBlack](const BYTE* p) {
-                       const double c = 1.0 - static_cast<double>(SampleValue(p, s)) * scale;
-                       const double m = 1.0 - static_cast<double>(SampleValue(p + s, s)) * scale;
-                       const double y = 1.0 - static_cast<double>(SampleValue(p + 2 * s, s)) * scale;
-                       // Three channels mean no black ink, not a zero sample (full black).
-                       const double k = bBlack ? 1.0 - static_cast<double>(SampleValue(p + 3 * s, s)) * scale : 0.0;
-                       int red = 0;
-                       int green = 0;
-                       int blue = 0;
-                       CmykToRgb(c, m, y, k, red, green, blue);
-                       return LimitedRgb(red, green, blue);
-                   });
+        if (nDepth == 8 || nDepth == 16) {
+            // The formula in its exact integer form (render/CmykFormula.h).
+            const auto noBlack = static_cast<std::uint32_t>(1) << nDepth;
+            WithSampleWidth(s, [&](auto s) {
+                DrawPixels(hdc, pSamples, nSampleByteCount, nStep, static_cast<std::int64_t>(nInks) * s, nWidth,
+                           [s, nDepth, bBlack, noBlack](const BYTE* p) {
+                               const auto black = bBlack ? static_cast<std::uint32_t>(SampleValue(p + 3 * s, s)) : noBlack;
+                               const auto level = [black, nDepth](std::int32_t ink) {
+                                   return static_cast<BYTE>(
+                                       render::CmykLevelFromSamples(static_cast<std::uint32_t>(ink), black, nDepth));
+                               };
+                               return RGB(level(SampleValue(p, s)), level(SampleValue(p + s, s)),
+                                          level(SampleValue(p + 2 * s, s)));
+                           });
+            });
+            break;
+        }
+        WithSampleWidth(s, [&](auto s) {
+            DrawPixels(hdc, pSamples, nSampleByteCount, nStep, static_cast<std::int64_t>(nInks) * s, nWidth,
+                       [s, scale, bBlack](const BYTE* p) {
+                           const double c = 1.0 - static_cast<double>(SampleValue(p, s)) * scale;
+                           const double m = 1.0 - static_cast<double>(SampleValue(p + s, s)) * scale;
+                           const double y = 1.0 - static_cast<double>(SampleValue(p + 2 * s, s)) * scale;
+                           // Three channels mean no black ink, not a zero sample (full black).
+                           const double k = bBlack ? 1.0 - static_cast<double>(SampleValue(p + 3 * s, s)) * scale : 0.0;
+                           int red = 0;
+                           int green = 0;
+                           int blue = 0;
+                           render::CmykToRgb(c, m, y, k, red, green, blue);
+                           return LimitedRgb(red, green, blue);
+                       });
+        });
         break;
     }
     case 9: { // Lab
@@ -180,21 +220,23 @@ void CPsdDocument::ConvertPixels(const BYTE* pSamples)
         const double range = std::pow(2.0, nDepth);
         const double lightnessScale = 1.0 / (range * 0.01);
         const double chromaScale = 1.0 / (range * 0.00390625);
-        DrawPixels(hdc, pSamples, nSampleByteCount, nStep, 3 * static_cast<std::int64_t>(s), nWidth,
-                   [s, lightnessScale, chromaScale](const BYTE* p) {
-                       // Through single precision, which is exact for 8- and 16-bit samples.
-                       const double vL = static_cast<float>(SampleValue(p, s));
-                       const double va = static_cast<float>(SampleValue(p + s, s));
-                       const double vb = static_cast<float>(SampleValue(p + 2 * s, s));
-                       const int L = static_cast<int>(vL * lightnessScale);
-                       const int a = static_cast<int>(va * chromaScale - 128.0);
-                       const int b = static_cast<int>(vb * chromaScale - 128.0);
-                       int red = 0;
-                       int green = 0;
-                       int blue = 0;
-                       LabToRgb(L, a, b, red, green, blue);
-                       return LimitedRgb(red, green, blue);
-                   });
+        WithSampleWidth(s, [&](auto s) {
+            DrawPixels(hdc, pSamples, nSampleByteCount, nStep, 3 * static_cast<std::int64_t>(s), nWidth,
+                       [s, lightnessScale, chromaScale](const BYTE* p) {
+                           // Through single precision, which is exact for 8- and 16-bit samples.
+                           const double vL = static_cast<float>(SampleValue(p, s));
+                           const double va = static_cast<float>(SampleValue(p + s, s));
+                           const double vb = static_cast<float>(SampleValue(p + 2 * s, s));
+                           const int L = static_cast<int>(vL * lightnessScale);
+                           const int a = static_cast<int>(va * chromaScale - 128.0);
+                           const int b = static_cast<int>(vb * chromaScale - 128.0);
+                           int red = 0;
+                           int green = 0;
+                           int blue = 0;
+                           LabToRgb(L, a, b, red, green, blue);
+                           return LimitedRgb(red, green, blue);
+                       });
+        });
         break;
     }
     default: break;

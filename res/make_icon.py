@@ -6,10 +6,15 @@ pixel), 256 colours (8 bits per pixel) and true colour (24 bits per pixel).
 The artwork is a framed landscape: a blue sky, a yellow sun and a green
 hill inside a dark frame, the picture a viewer shows. Standard library only,
 so the icon can be made again anywhere: python3 make_icon.py
+
+With --png FILE it writes the 48-pixel true-colour image as a PNG with a
+transparent background instead, the form a Linux desktop's menus take.
 """
 
 import os
 import struct
+import sys
+import zlib
 
 SIZES = (48, 32, 16)
 DEPTHS = (4, 8, 24)
@@ -95,7 +100,26 @@ def image(size, depth):
     return header + colour_table + colour_rows + mask_rows
 
 
+def png(size):
+    """The icon at one size as PNG bytes: 8-bit RGBA, rows top first."""
+    def chunk(kind, data):
+        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
+    rows = b''
+    for y in range(size):
+        rows += b'\0'  # no filter
+        for x in range(size):
+            colour = pixel(size, x, y)
+            rows += bytes(colour) + b'\xff' if colour is not None else b'\0\0\0\0'
+    header = struct.pack('>IIBBBBB', size, size, 8, 6, 0, 0, 0)
+    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', header) + chunk(b'IDAT', zlib.compress(rows, 9))
+            + chunk(b'IEND', b''))
+
+
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == '--png':
+        with open(sys.argv[2], 'wb') as f:
+            f.write(png(48))
+        return
     images = [(size, depth, image(size, depth)) for size in SIZES for depth in DEPTHS]
     directory = struct.pack('<HHH', 0, 1, len(images))
     offset = len(directory) + 16 * len(images)

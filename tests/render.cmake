@@ -5,4 +5,5 @@ quarnel_test(render_tests
   render/ColorFormulasTest.cpp
   render/DisplayBitmapTest.cpp
   render/ConvertPixelsTest.cpp
+  render/CmykIntegerFormTest.cpp
   LIBS quarnel_document)

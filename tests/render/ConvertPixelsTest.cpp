@@ -35,7 +35,7 @@ TEST_P(Conversion, DrawsEveryPixelByItsColourMode)
     doc.MakeBitmap();
     ASSERT_NE(doc->m_hBitmap, nullptr);
     doc.Convert(c.samples);
-    EXPECT_EQ(PixelsOf(doc->m_hBitmap), c.expected);
+    EXPECT_EQ(BitmapPixels(doc->m_hBitmap), c.expected);
     EXPECT_EQ(doc->m_hBitmap->nSelections, 0) << "selected out again, free for painting";
 }
 
@@ -170,7 +170,7 @@ TEST(IndexedConversion, DrawsFromThePaletteOnlyThroughTheGate)
             c.bDrawn ? std::vector<COLORREF>{HandMadeDocument::PaletteColor(200), HandMadeDocument::PaletteColor(0),
                                              HandMadeDocument::PaletteColor(255)}
                      : std::vector<COLORREF>(3, kWhite);
-        EXPECT_EQ(PixelsOf(doc->m_hBitmap), expected) << c.name;
+        EXPECT_EQ(BitmapPixels(doc->m_hBitmap), expected) << c.name;
     }
 }
 
@@ -180,7 +180,7 @@ TEST(IndexedConversion, ShowsTheIndexChannelOfAPictureWithExtraChannels)
     doc.SetPalette(768);
     doc.MakeBitmap();
     doc.Convert({200, 9, 5, 9});
-    EXPECT_EQ(PixelsOf(doc->m_hBitmap),
+    EXPECT_EQ(BitmapPixels(doc->m_hBitmap),
               (std::vector<COLORREF>{HandMadeDocument::PaletteColor(200), HandMadeDocument::PaletteColor(5)}));
 }
 
@@ -189,7 +189,7 @@ TEST(ConversionFrame, NothingIsDrawnWithoutSamplesOrBitmap)
     HandMadeDocument doc(1, 1, 8, 2, 1);
     doc.MakeBitmap();
     doc->ConvertPixels(nullptr);
-    EXPECT_EQ(PixelsOf(doc->m_hBitmap), std::vector<COLORREF>(2, kWhite));
+    EXPECT_EQ(BitmapPixels(doc->m_hBitmap), std::vector<COLORREF>(2, kWhite));
 
     HandMadeDocument empty(1, 1, 8, 2, 1);
     empty.Convert({0, 0});
@@ -203,12 +203,12 @@ TEST(ConversionFrame, ABitmapOfAnotherSizeClipsTheWrites)
     HandMadeDocument smaller(1, 1, 8, 2, 2);
     smaller->CreateDisplayBitmap(1, 1, 3780, 3780, 24);
     smaller.Convert({1, 2, 3, 4});
-    EXPECT_EQ(PixelsOf(smaller->m_hBitmap), std::vector<COLORREF>{Gray(1)});
+    EXPECT_EQ(BitmapPixels(smaller->m_hBitmap), std::vector<COLORREF>{Gray(1)});
 
     HandMadeDocument larger(1, 1, 8, 1, 1);
     larger->CreateDisplayBitmap(2, 2, 3780, 3780, 24);
     larger.Convert({9});
-    EXPECT_EQ(PixelsOf(larger->m_hBitmap), (std::vector<COLORREF>{Gray(9), W, W, W}));
+    EXPECT_EQ(BitmapPixels(larger->m_hBitmap), (std::vector<COLORREF>{Gray(9), W, W, W}));
 }
 
 // A mode that reads more channels than the header gives: a pixel is drawn
@@ -219,12 +219,12 @@ TEST(DamagedHeaders, PixelsThatWouldReadPastTheBlockStayWhite)
     HandMadeDocument rgb(3, 2, 8, 2, 2);
     rgb.MakeBitmap();
     rgb.Convert({1, 2, 3, 4, 5, 6, 7, 8});
-    EXPECT_EQ(PixelsOf(rgb->m_hBitmap), (std::vector<COLORREF>{RGB(1, 2, 3), RGB(3, 4, 5), RGB(5, 6, 7), W}));
+    EXPECT_EQ(BitmapPixels(rgb->m_hBitmap), (std::vector<COLORREF>{RGB(1, 2, 3), RGB(3, 4, 5), RGB(5, 6, 7), W}));
 
     HandMadeDocument lab(9, 1, 8, 3, 1);
     lab.MakeBitmap();
     lab.Convert({255, 128, 128});
-    EXPECT_EQ(PixelsOf(lab->m_hBitmap), (std::vector<COLORREF>{Gray(253), W, W}));
+    EXPECT_EQ(BitmapPixels(lab->m_hBitmap), (std::vector<COLORREF>{Gray(253), W, W}));
 }
 
 struct DamagedCase {
@@ -271,7 +271,7 @@ TEST(DamagedHeaders, EveryLoopEndsAndNoReadLeavesTheBlock)
         doc->CreateDisplayBitmap(2, 2, 3780, 3780, 24);
         doc.Convert(Samples(c.nBlockSize, 0xFF));
         if (c.bStaysWhite) {
-            EXPECT_EQ(PixelsOf(doc->m_hBitmap), std::vector<COLORREF>(4, kWhite)) << c.name;
+            EXPECT_EQ(BitmapPixels(doc->m_hBitmap), std::vector<COLORREF>(4, kWhite)) << c.name;
         } else {
             EXPECT_NE(PixelOf(doc->m_hBitmap, 0, 0), CLR_INVALID) << c.name;
         }

@@ -22,7 +22,7 @@ TEST(DisplayBitmap, IsAWhiteBottomUpBitmapOfThePictureSizeAndResolution)
     EXPECT_EQ(header.biYPelsPerMeter, 3780);
     EXPECT_EQ(header.biClrUsed, 0u);
     EXPECT_EQ(header.biClrImportant, 0u);
-    EXPECT_EQ(PixelsOf(doc->m_hBitmap), std::vector<COLORREF>(6, kWhite));
+    EXPECT_EQ(BitmapPixels(doc->m_hBitmap), std::vector<COLORREF>(6, kWhite));
     EXPECT_EQ(doc->m_hBitmap->nSelections, 0) << "selected out again, free for painting";
 }
 
@@ -60,7 +60,7 @@ TEST(DisplayBitmap, ASecondBitmapReplacesAndReleasesTheFirst)
         EXPECT_EQ(doc->m_hBitmap->nWidth, 1);
         EXPECT_EQ(doc->m_hBitmap->nHeight, 4);
         EXPECT_EQ(doc->m_hBitmap->header.biXPelsPerMeter, 11811);
-        EXPECT_EQ(PixelsOf(doc->m_hBitmap), std::vector<COLORREF>(4, kWhite));
+        EXPECT_EQ(BitmapPixels(doc->m_hBitmap), std::vector<COLORREF>(4, kWhite));
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/gdi.h"
 #include "psd/PsdDocument.h"
+#include "tests/support/BitmapPixels.h"
 
 #include <cstdint>
 #include <cstring>
@@ -42,19 +43,6 @@ inline COLORREF PixelOf(HBITMAP hBitmap, int x, int y)
     return color;
 }
 
-// Every pixel of a bitmap, rows from the top.
-inline std::vector<COLORREF> PixelsOf(HBITMAP hBitmap)
-{
-    std::vector<COLORREF> pixels;
-    HDC hdc = CreateCompatibleDC(nullptr);
-    HGDIOBJ hPrevious = SelectObject(hdc, hBitmap);
-    for (LONG y = 0; y < hBitmap->nHeight; ++y)
-        for (LONG x = 0; x < hBitmap->nWidth; ++x)
-            pixels.push_back(GetPixel(hdc, x, y));
-    SelectObject(hdc, hPrevious);
-    DeleteDC(hdc);
-    return pixels;
-}
 
 // A document whose header and palette the test fills in directly. It gives
 // back what it was handed, so that the tests hold no leak whatever the

@@ -1,0 +1,363 @@
+// Open, About and painting of the main dialog: where and how large the
+// picture is drawn, what the client area shows after each kind of Open, and
+// the About box.
+#include "app/PictureFit.h"
+#include "app/QuarnelApp.h"
+#include "app/QuarnelDlg.h"
+#include "app/resource.h"
+#include "tests/app/DialogDriver.h"
+#include "tests/app/LayoutTestModule.h"
+#include "tests/support/TempFile.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <memory>
+#include <sstream>
+
+namespace {
+
+struct FitCase {
+    const char* name;
+    std::int32_t w, h, nRight, nBottom;
+    bool bDrawn;
+    std::int32_t W, H;
+};
+
+TEST(PictureFit, LongerSideTakesTheLimitAndTheOtherFollowsTruncated)
+{
+    const FitCase cases[] = {
+        {"wide: width from the right edge", 400, 200, 300, 330, true, 300, 150},
+        {"tall: height from the bottom edge", 200, 400, 300, 330, true, 165, 330},
+        {"square takes the wide branch", 250, 250, 300, 330, true, 300, 300},
+        {"3 x 2 under 100 is 66 high", 3, 2, 100, 330, true, 100, 66},
+        {"2 x 3 over 100 is 66 wide", 2, 3, 300, 100, true, 66, 100},
+        {"one pixel", 1, 1, 300, 330, true, 300, 300},
+        {"a product past 2^31 still fits", 2000000000, 1999999999, 300, 330, true, 300, 299},
+        {"a side too thin to draw", 1, 30000, 300, 330, false, 0, 0},
+        {"no width", 0, 5, 300, 330, false, 0, 0},
+        {"no height", 5, 0, 300, 330, false, 0, 0},
+        {"nothing at all", 0, 0, 300, 330, false, 0, 0},
+        {"a limit left of the origin", 400, 200, -300, 330, false, 0, 0},
+    };
+    for (const FitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PictureFit fit{-1, -1};
+        EXPECT_EQ(FitPicture(c.w, c.h, c.nRight, c.nBottom, fit), c.bDrawn);
+        EXPECT_EQ(fit.nWidth, c.W);
+        EXPECT_EQ(fit.nHeight, c.H);
+    }
+}
+
+// A picture whose every pixel differs from its neighbours, so that a shift,
+// a flip or a wrong stretch shows.
+COLORREF Sample(int x, int y)
+{
+    return RGB((x * 37 + y) & 0xFF, (y * 53 + x * 3) & 0xFF, ((x ^ y) * 5 + 11) & 0xFF);
+}
+
+Bytes RgbPsd(int w, int h, bool bRunLength)
+{
+    const auto rowBytes = static_cast<std::size_t>(w);
+    Bytes planes(3 * rowBytes * static_cast<std::size_t>(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const COLORREF c = Sample(x, y);
+            const std::size_t at = static_cast<std::size_t>(y) * rowBytes + static_cast<std::size_t>(x);
+            planes[at] = GetRValue(c);
+            planes[rowBytes * static_cast<std::size_t>(h) + at] = GetGValue(c);
+            planes[2 * rowBytes * static_cast<std::size_t>(h) + at] = GetBValue(c);
+        }
+    PsdFile file;
+    file.header = HeaderBytes(3, static_cast<std::uint32_t>(h), static_cast<std::uint32_t>(w), 8, 3);
+    file.imageData = bRunLength ? RleImageData(planes, 3, h, rowBytes) : RawImageData(planes);
+    return file.Build();
+}
+
+COLORREF SurfacePixel(const GdiBitmap& surface, int x, int y)
+{
+    const BYTE* pixel = surface.Row(y) + static_cast<std::size_t>(x) * 3;
+    return RGB(pixel[2], pixel[1], pixel[0]);
+}
+
+std::vector<COLORREF> SurfacePixels(HWND hDlg)
+{
+    std::vector<COLORREF> pixels;
+    if (const GdiBitmap* surface = platform::ClientSurface(hDlg))
+        for (int y = 0; y < surface->nHeight; ++y)
+            for (int x = 0; x < surface->nWidth; ++x)
+                pixels.push_back(SurfacePixel(*surface, x, y));
+    return pixels;
+}
+
+// Where the test expects the picture: the w x h picture of Sample stretched
+// by nearest pixel into W x H at (x, y); white everywhere else.
+struct Drawn {
+    int w, h;
+    int x, y, W, H;
+};
+
+// Compares the whole client surface with what should be there; describes
+// the first few differences.
+::testing::AssertionResult SurfaceShows(HWND hDlg, const Drawn& d)
+{
+    const GdiBitmap* surface = platform::ClientSurface(hDlg);
+    if (surface == nullptr)
+        return ::testing::AssertionFailure() << "nothing was painted";
+    int nWrong = 0;
+    std::ostringstream first;
+    for (int y = 0; y < surface->nHeight; ++y)
+        for (int x = 0; x < surface->nWidth; ++x) {
+            const bool inside = x >= d.x && x < d.x + d.W && y >= d.y && y < d.y + d.H;
+            const COLORREF expected =
+                inside ? Sample(StretchSourceOffset(x - d.x, d.w, d.W), StretchSourceOffset(y - d.y, d.h, d.H))
+                       : RGB(255, 255, 255);
+            const COLORREF actual = SurfacePixel(*surface, x, y);
+            if (actual != expected && nWrong++ < 5)
+                first << " (" << x << "," << y << "): 0x" << std::hex << actual << " not 0x" << expected << std::dec;
+        }
+    if (nWrong != 0)
+        return ::testing::AssertionFailure() << nWrong << " pixels differ:" << first.str();
+    return ::testing::AssertionSuccess();
+}
+
+bool AllWhite(HWND hDlg)
+{
+    const std::vector<COLORREF> pixels = SurfacePixels(hDlg);
+    return !pixels.empty() &&
+           std::all_of(pixels.begin(), pixels.end(), [](COLORREF c) { return c == RGB(255, 255, 255); });
+}
+
+class PictureDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TestApplication();
+        // The viewer's name, as the start-up gives it from the executable.
+        theApp.SetDefaultAppName(CString(u"quarnel"));
+        m_pDlg = std::make_unique<CQuarnelDlg>();
+        ASSERT_TRUE(m_pDlg->Create(IDD_MAIN));
+        m_hDlg = m_pDlg->m_hWnd;
+        theApp.m_pMainWnd = m_pDlg.get();
+        UpdateWindow(m_hDlg);
+    }
+    void TearDown() override { theApp.m_pMainWnd = nullptr; }
+
+    // Opens the file as the Open button does after its dialog, and paints.
+    bool OpenAndPaint(const TempFile& file)
+    {
+        const bool opened = m_pDlg->OpenFile(file.WidePath());
+        UpdateWindow(m_hDlg);
+        return opened;
+    }
+
+    // The picture's place under the dialog's own layout.
+    Drawn Expected(int w, int h) const
+    {
+        const RECT picture = ControlRect(m_hDlg, IDC_PICTURE);
+        const RECT limit = ControlRect(m_hDlg, IDC_PICTURE_LIMIT);
+        if (w >= h)
+            return Drawn{w, h, picture.left, picture.top, limit.right, limit.right * h / w};
+        return Drawn{w, h, picture.left, picture.top, limit.bottom * w / h, limit.bottom};
+    }
+
+    void ClickButton(int nID)
+    {
+        auto* button = qobject_cast<QPushButton*>(platform::WidgetOf(GetDlgItem(m_hDlg, nID)));
+        ASSERT_NE(button, nullptr);
+        button->click();
+    }
+
+    // A repaint that the program did not ask for, as when another window
+    // covered the dialog: the system erases, then the dialog paints.
+    void SystemRepaint() { platform::WidgetOf(m_hDlg)->repaint(); }
+
+    std::unique_ptr<CQuarnelDlg> m_pDlg;
+    HWND m_hDlg = nullptr;
+};
+
+struct PaintedFitCase {
+    const char* name;
+    int w, h;
+    int W, H;
+};
+
+void PrintTo(const PaintedFitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PictureDlgPaintedFit : public PictureDlgTest, public ::testing::WithParamInterface<PaintedFitCase> {};
+
+// The limit control moved so that its right edge is at 300 and its bottom at
+// 330, in a dialog large enough to show the whole drawn picture.
+TEST_P(PictureDlgPaintedFit, DrawsAtThePictureControlsCornerAtTheFittedSize)
+{
+    const PaintedFitCase& c = GetParam();
+    MoveWindow(m_hDlg, 0, 0, 520, 520, TRUE);
+    MoveWindow(GetDlgItem(m_hDlg, IDC_PICTURE_LIMIT), 250, 300, 50, 30, TRUE);
+    ASSERT_EQ(ControlRect(m_hDlg, IDC_PICTURE_LIMIT), (RECT{250, 300, 300, 330}));
+    const RECT picture = ControlRect(m_hDlg, IDC_PICTURE);
+
+    TempFile file(RgbPsd(c.w, c.h, false));
+    ASSERT_TRUE(OpenAndPaint(file));
+    EXPECT_EQ(m_pDlg->m_nLoadResult, 0);
+    EXPECT_TRUE(SurfaceShows(m_hDlg, Drawn{c.w, c.h, picture.left, picture.top, c.W, c.H}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PictureDlgPaintedFit,
+                         ::testing::Values(PaintedFitCase{"wide", 400, 200, 300, 150},
+                                           PaintedFitCase{"tall", 200, 400, 165, 330},
+                                           PaintedFitCase{"square", 7, 7, 300, 300}),
+                         [](const ::testing::TestParamInfo<PaintedFitCase>& info) { return info.param.name; });
+
+// The whole road: the Open button, the file dialog in the process's current
+// folder, a name typed there, the load and the paint.
+TEST_F(PictureDlgTest, OpenButtonLoadsTheChosenFileAndPaintsIt)
+{
+    TempFile file(RgbPsd(48, 36, true), "sunset.psd");
+    const QString oldFolder = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(file.Path().parent_path().string())));
+    QWidget* owner = nullptr;
+    QString folder;
+    WhenDialogShows<QFileDialog>([&](QFileDialog* shown) {
+        owner = shown->parentWidget();
+        folder = shown->directory().absolutePath();
+        TypeFileNameAndAccept(shown, QString::fromStdString(file.Path().filename().string()));
+    });
+    ClickButton(IDC_OPEN);
+    QDir::setCurrent(oldFolder);
+
+    EXPECT_EQ(owner, platform::WidgetOf(m_hDlg));
+    EXPECT_EQ(folder.toStdString(), file.Path().parent_path().string());
+    ASSERT_EQ(m_pDlg->m_nLoadResult, 0);
+    // The busy pointer went with the load.
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    UpdateWindow(m_hDlg);
+    EXPECT_TRUE(SurfaceShows(m_hDlg, Expected(48, 36)));
+    // A repaint draws the same picture again from the full-size bitmap.
+    SystemRepaint();
+    EXPECT_TRUE(SurfaceShows(m_hDlg, Expected(48, 36)));
+}
+
+TEST_F(PictureDlgTest, CancellingTheFileDialogChangesNothing)
+{
+    const int nBefore = m_pDlg->m_nLoadResult;
+    WhenDialogShows<QFileDialog>([](QFileDialog* shown) { shown->reject(); });
+    ClickButton(IDC_OPEN);
+    EXPECT_EQ(m_pDlg->m_nLoadResult, nBefore);
+
+    TempFile file(RgbPsd(30, 40, false));
+    ASSERT_TRUE(OpenAndPaint(file));
+    const std::vector<COLORREF> shown = SurfacePixels(m_hDlg);
+    WhenDialogShows<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+    ClickButton(IDC_OPEN);
+    QCoreApplication::processEvents();
+    UpdateWindow(m_hDlg);
+    EXPECT_EQ(m_pDlg->m_nLoadResult, 0);
+    EXPECT_EQ(SurfacePixels(m_hDlg), shown);
+    EXPECT_TRUE(SurfaceShows(m_hDlg, Expected(30, 40)));
+}
+
+TEST_F(PictureDlgTest, BadFileAfterAGoodOneKeepsThePictureUntilTheNextRepaint)
+{
+    TempFile good(RgbPsd(40, 30, true));
+    ASSERT_TRUE(OpenAndPaint(good));
+    ASSERT_TRUE(SurfaceShows(m_hDlg, Expected(40, 30)));
+
+    TempFile bad(Bytes{'n', 'o', 't', ' ', 'a', ' ', 'P', 'S', 'D'});
+    EXPECT_FALSE(m_pDlg->OpenFile(bad.WidePath()));
+    EXPECT_EQ(m_pDlg->m_nLoadResult, -2);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    // Nothing was invalidated: letting the dialog paint changes nothing.
+    QCoreApplication::processEvents();
+    UpdateWindow(m_hDlg);
+    EXPECT_TRUE(SurfaceShows(m_hDlg, Expected(40, 30)));
+
+    SystemRepaint();
+    EXPECT_TRUE(AllWhite(m_hDlg));
+    // And it stays away, however often the dialog is repainted.
+    SystemRepaint();
+    EXPECT_TRUE(AllWhite(m_hDlg));
+}
+
+TEST_F(PictureDlgTest, SmallerPictureAfterALargerOneLeavesNothingOfIt)
+{
+    TempFile square(RgbPsd(60, 60, false));
+    ASSERT_TRUE(OpenAndPaint(square));
+    ASSERT_TRUE(SurfaceShows(m_hDlg, Expected(60, 60)));
+
+    TempFile strip(RgbPsd(120, 30, true));
+    ASSERT_TRUE(OpenAndPaint(strip));
+    EXPECT_TRUE(SurfaceShows(m_hDlg, Expected(120, 30)));
+}
+
+// A success code without a picture to draw is drawn as nothing, never as a
+// division by zero or a read through a null bitmap.
+TEST_F(PictureDlgTest, SuccessWithoutAPictureDrawsNothing)
+{
+    m_pDlg->m_nLoadResult = 0; // a document that never held a bitmap
+    InvalidateRect(m_hDlg, nullptr, TRUE);
+    UpdateWindow(m_hDlg);
+    EXPECT_TRUE(AllWhite(m_hDlg));
+
+    TempFile file(RgbPsd(20, 10, false));
+    ASSERT_TRUE(OpenAndPaint(file));
+    for (auto side : {&PsdHeader::nWidth, &PsdHeader::nHeight}) {
+        const std::int32_t kept = m_pDlg->m_document.m_header.*side;
+        m_pDlg->m_document.m_header.*side = 0;
+        InvalidateRect(m_hDlg, nullptr, TRUE);
+        UpdateWindow(m_hDlg);
+        EXPECT_TRUE(AllWhite(m_hDlg));
+        m_pDlg->m_document.m_header.*side = kept;
+    }
+}
+
+TEST_F(PictureDlgTest, AboutShowsTheTextWithTheExclamationMarkAndOneOkButton)
+{
+    QString text, caption;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    qsizetype nButtons = 0;
+    QWidget* owner = nullptr;
+    bool modal = false;
+    WhenDialogShows<QMessageBox>([&](QMessageBox* box) {
+        text = box->text();
+        caption = box->windowTitle();
+        icon = box->icon();
+        buttons = box->standardButtons();
+        nButtons = box->buttons().size();
+        owner = box->parentWidget();
+        modal = box->isModal();
+        box->button(QMessageBox::Ok)->click();
+    });
+    ClickButton(IDC_ABOUT);
+
+    const QStringList lines = text.split(u'\n');
+    ASSERT_EQ(lines.size(), 5) << text.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("\tQuarnel"));
+    EXPECT_EQ(lines[1], QString());
+    // The credit lines, indented by one, two and one tabs.
+    const int indents[] = {1, 2, 1};
+    for (int i = 0; i < 3; ++i) {
+        const QString& line = lines[2 + i];
+        const auto tabs = line.size() - QString(line).remove(QRegularExpression(QStringLiteral("^\t+"))).size();
+        EXPECT_EQ(tabs, indents[i]) << i;
+        EXPECT_GT(line.size(), tabs) << i;
+    }
+    EXPECT_EQ(caption, QStringLiteral("quarnel"));
+    EXPECT_EQ(icon, QMessageBox::Warning);
+    EXPECT_EQ(buttons, QMessageBox::Ok);
+    EXPECT_EQ(nButtons, 1);
+    EXPECT_EQ(owner, platform::WidgetOf(m_hDlg));
+    EXPECT_TRUE(modal);
+    // Nothing was loaded by it.
+    EXPECT_NE(m_pDlg->m_nLoadResult, 0);
+}
+
+} // namespace

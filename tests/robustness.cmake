@@ -1,0 +1,7 @@
+# Damaged files, truncation sweeps and the memory a refused file may take:
+# the loads run under a counting operator new (AllocationCounter.cpp).
+quarnel_test(robustness_tests
+  robustness/AllocationCounter.cpp
+  robustness/DamagedFilesTest.cpp
+  robustness/TruncationSweepTest.cpp
+  LIBS quarnel_document)
