@@ -2,6 +2,7 @@
 // for every other mode.
 #include "psd/BigEndian.h"
 #include "psd/PsdDocument.h"
+#include "psd/StreamSize.h"
 
 #include <cstring>
 
@@ -9,19 +10,6 @@ namespace {
 
 // An indexed picture's palette: 256 red, 256 green, 256 blue values.
 constexpr std::int32_t kPaletteSize = 768;
-
-// Bytes from the stream's position to the end of the file; 0 when the stream
-// cannot tell (it cannot seek).
-long BytesLeft(FILE* stream)
-{
-    const long nHere = std::ftell(stream);
-    if (nHere < 0 || std::fseek(stream, 0, SEEK_END) != 0)
-        return 0;
-    const long nEnd = std::ftell(stream);
-    if (std::fseek(stream, nHere, SEEK_SET) != 0 || nEnd < nHere)
-        return 0;
-    return nEnd - nHere;
-}
 
 } // namespace
 
@@ -41,7 +29,7 @@ bool CPsdDocument::ReadColorModeData(FILE* stream, ColorModeData& colorModeData)
     // memory for bytes that are not there (a 100-byte file may claim 2 GiB).
     // Such a section is refused like an array that cannot be allocated: the
     // new length stays, the array stays null.
-    if (colorModeData.nLength > kPaletteSize && colorModeData.nLength > BytesLeft(stream))
+    if (colorModeData.nLength > kPaletteSize && colorModeData.nLength > BytesLeftInStream(stream))
         return false;
 
     const auto nLength = static_cast<std::size_t>(colorModeData.nLength);

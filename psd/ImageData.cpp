@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstring>
 
 #include "platform/gdi.h"
 #include "psd/LoadResult.h"
@@ -6,24 +7,12 @@
 #include "psd/PsdDocument.h"
 #include "psd/SampleLayout.h"
 #include "psd/StreamReader.h"
+#include "psd/StreamSize.h"
 
 namespace {
 
 constexpr std::int32_t kDefaultPixelsPerMetre = 3780;
 constexpr BYTE kUnreachedByte = 254;
-
-// Bytes between the stream's position and its end, or -1 when the stream
-// cannot tell.
-std::int64_t BytesLeft(FILE* stream)
-{
-    const off_t here = ftello(stream);
-    if (here < 0 || fseeko(stream, 0, SEEK_END) != 0)
-        return -1;
-    const off_t end = ftello(stream);
-    if (fseeko(stream, here, SEEK_SET) != 0 || end < here)
-        return -1;
-    return end - here;
-}
 
 // The fewest bytes of run-length data that can decode to a section of the
 // given size: two bytes give at most 128.
@@ -83,7 +72,7 @@ int CPsdDocument::ReadImageData(FILE* stream)
     const std::int64_t rowCountBytes = packed ? geometry.nChannels * m_header.nHeight * 2 : 0;
 
     // Refuse data that cannot fill the picture before allocating for it.
-    const std::int64_t bytesLeft = BytesLeft(stream);
+    const std::int64_t bytesLeft = BytesLeftInStream(stream);
     const std::int64_t fewestBytes =
         packed ? rowCountBytes + FewestPackedBytes(geometry.nSectionBytes) : geometry.nSectionBytes;
     if (bytesLeft >= 0 && bytesLeft < fewestBytes)
@@ -118,10 +107,10 @@ int CPsdDocument::ReadImageData(FILE* stream)
         result = LoadResult::kUnsupportedDepth;
     } else {
         const int needed = ChannelsNeeded(m_header.nColorMode);
-        const bool paletteMissing =
+        const bool paletteUnusable =
             m_header.nColorMode == 2 && (m_colorModeData.pData == nullptr || m_colorModeData.nLength != 768 ||
                                          (m_nColorCount <= 0 && m_nColorCount != -1));
-        if (needed == 0 || m_header.nChannels < needed || paletteMissing)
+        if (needed == 0 || m_header.nChannels < needed || paletteUnusable)
             return LoadResult::kCannotShow;
         CreateDisplayBitmap(m_header.nWidth, m_header.nHeight, horizontal, vertical, 24);
     }
