@@ -261,3 +261,24 @@ COLORREF GetPixel(HDC hdc, int x, int y)
     const BYTE* pixel = bitmap->Row(y) + static_cast<std::size_t>(x) * 3;
     return RGB(pixel[2], pixel[1], pixel[0]);
 }
+
+namespace platform {
+
+HBITMAP CreateRgbBitmap(LONG width, LONG height, LONG xPelsPerMeter, LONG yPelsPerMeter)
+{
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    info.bmiHeader.biXPelsPerMeter = xPelsPerMeter;
+    info.bmiHeader.biYPelsPerMeter = yPelsPerMeter;
+    HDC screen = GetDC(nullptr);
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, nullptr, nullptr, 0);
+    ReleaseDC(nullptr, screen);
+    return bitmap;
+}
+
+} // namespace platform

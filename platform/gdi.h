@@ -94,3 +94,12 @@ inline COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color)
 }
 
 COLORREF GetPixel(HDC hdc, int x, int y);
+
+namespace platform {
+
+// A 24-bit bottom-up DIB section of the given size and resolution, made on
+// the screen's context and zeroed; null when it cannot be made. For the
+// layer's own surfaces and images.
+HBITMAP CreateRgbBitmap(LONG width, LONG height, LONG xPelsPerMeter = 0, LONG yPelsPerMeter = 0);
+
+} // namespace platform

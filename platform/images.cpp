@@ -173,16 +173,7 @@ HBITMAP LoadBitmapW(HINSTANCE instance, LPCWSTR name)
     if (image.isNull())
         return nullptr;
 
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = image.width();
-    info.bmiHeader.biHeight = image.height();
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    info.bmiHeader.biCompression = BI_RGB;
-    HDC screen = GetDC(nullptr);
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, nullptr, nullptr, 0);
-    ReleaseDC(nullptr, screen);
+    HBITMAP bitmap = platform::CreateRgbBitmap(image.width(), image.height());
     if (bitmap == nullptr)
         return nullptr;
     for (int y = 0; y < image.height(); ++y) {

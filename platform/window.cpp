@@ -156,16 +156,7 @@ void EnsureSurface(HWND window)
     }
     if (size.width() <= 0 || size.height() <= 0)
         return;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = size.width();
-    info.bmiHeader.biHeight = size.height();
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    info.bmiHeader.biCompression = BI_RGB;
-    HDC screen = GetDC(nullptr);
-    window->hSurface = CreateDIBSection(screen, &info, DIB_RGB_COLORS, nullptr, nullptr, 0);
-    ReleaseDC(nullptr, screen);
+    window->hSurface = platform::CreateRgbBitmap(size.width(), size.height());
     // A new surface holds nothing yet: all of it is erased.
     window->bEraseRequested = true;
     window->paintRect = RECT{0, 0, size.width(), size.height()};

@@ -1,4 +1,5 @@
 #include "tools/PngWriter.h"
+#include "tools/PngErrors.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -6,21 +7,6 @@
 #include <png.h>
 
 namespace {
-
-// libpng reports errors through a callback that must not return; the
-// message is kept here and the callback jumps back to WritePng.
-struct PngErrorText {
-    char text[256] = {};
-};
-
-[[noreturn]] void OnPngError(png_structp png, png_const_charp message)
-{
-    if (auto* error = static_cast<PngErrorText*>(png_get_error_ptr(png)))
-        std::snprintf(error->text, sizeof error->text, "%s", message != nullptr ? message : "unknown error");
-    png_longjmp(png, 1);
-}
-
-void OnPngWarning(png_structp, png_const_charp) {}
 
 // Everything libpng may jump out of happens here, with no object that has a
 // destructor in this frame.

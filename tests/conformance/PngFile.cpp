@@ -1,23 +1,11 @@
 #include "tests/conformance/PngFile.h"
+#include "tools/PngErrors.h"
 
 #include <csetjmp>
 #include <cstdio>
 #include <png.h>
 
 namespace {
-
-struct PngErrorText {
-    char text[256] = {};
-};
-
-[[noreturn]] void OnPngError(png_structp png, png_const_charp message)
-{
-    if (auto* error = static_cast<PngErrorText*>(png_get_error_ptr(png)))
-        std::snprintf(error->text, sizeof error->text, "%s", message != nullptr ? message : "unknown error");
-    png_longjmp(png, 1);
-}
-
-void OnPngWarning(png_structp, png_const_charp) {}
 
 enum class ReadOutcome { Ok, LibpngError, WrongFormat };
 

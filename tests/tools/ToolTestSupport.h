@@ -94,19 +94,8 @@ inline Bytes SmallGrayPsd()
 class HandMadeBitmap {
 public:
     HandMadeBitmap(int width, int height, LONG xPelsPerMeter, LONG yPelsPerMeter)
+        : m_hBitmap(platform::CreateRgbBitmap(width, height, xPelsPerMeter, yPelsPerMeter))
     {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 24;
-        info.bmiHeader.biCompression = BI_RGB;
-        info.bmiHeader.biXPelsPerMeter = xPelsPerMeter;
-        info.bmiHeader.biYPelsPerMeter = yPelsPerMeter;
-        HDC screen = GetDC(nullptr);
-        m_hBitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, nullptr, nullptr, 0);
-        ReleaseDC(nullptr, screen);
     }
     ~HandMadeBitmap() { DeleteObject(m_hBitmap); }
     HandMadeBitmap(const HandMadeBitmap&) = delete;
