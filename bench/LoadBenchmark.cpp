@@ -5,6 +5,7 @@
 // picture size and the peak memory of one load, each against its target.
 #include "bench/BenchPictures.h"
 #include "bench/PeakMemory.h"
+#include "bench/StageBenchmarks.h"
 #include "bench/StbDecode.h"
 #include "platform/cstring.h"
 #include "platform/gdi.h"
@@ -273,6 +274,8 @@ int main(int argc, char** argv)
                 ->UseRealTime()
                 ->ComputeStatistics("min", Fastest);
     }
+
+    RegisterStageBenchmarks();
 
     CSummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

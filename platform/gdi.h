@@ -97,6 +97,27 @@ COLORREF GetPixel(HDC hdc, int x, int y);
 
 namespace platform {
 
+// Runs draw with a stand-in for hdc: a copy of the context on the caller's
+// stack, drawing into the same surface. Any byte stored into a bitmap may, as
+// far as the compiler can tell, change a context on the heap, so a loop of
+// SetPixel calls on hdc reloads the surface geometry for every pixel; on a
+// copy whose address never escapes, the geometry stays in registers. The copy
+// lives for the call only and is for SetPixel and GetPixel: selecting into it
+// or deleting it is not allowed. A null hdc is passed on as it is.
+template <typename Draw> void DrawThroughLocalContext(HDC hdc, Draw draw)
+{
+    if (hdc == nullptr) {
+        draw(hdc);
+        return;
+    }
+    GdiDeviceContext local = *hdc;
+    draw(&local);
+}
+
+} // namespace platform
+
+namespace platform {
+
 // A 24-bit bottom-up DIB section of the given size and resolution, made on
 // the screen's context and zeroed; null when it cannot be made. For the
 // layer's own surfaces and images.

@@ -11,6 +11,7 @@
 #include "render/CmykFormula.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -80,27 +81,46 @@ inline COLORREF LimitedRgb(int red, int green, int blue)
                static_cast<BYTE>(std::clamp(blue, 0, 255)));
 }
 
-// The one pixel loop of every branch. It is driven by the byte offset i and
-// the position follows it: x wraps at the width, and a position outside the
-// bitmap is clipped by SetPixel. nPixelBytes is how far the colour rule
-// reads from i; only offsets whose reads end inside the block are visited.
+// The CMYK formula's result for every pair of 8-bit samples: row b (a black
+// sample, or 256 for a picture without black ink) holds the level that each
+// ink sample gives. Made once, from the exact integer form.
+const BYTE* CmykLevels8()
+{
+    static const std::array<BYTE, 257 * 256> levels = [] {
+        std::array<BYTE, 257 * 256> table{};
+        for (std::uint32_t black = 0; black <= 256; ++black)
+            for (std::uint32_t ink = 0; ink < 256; ++ink)
+                table[black * 256 + ink] = static_cast<BYTE>(render::CmykLevelFromSamples(ink, black, 8));
+        return table;
+    }();
+    return levels.data();
+}
+
+// The one pixel loop of every branch. It is driven by the byte offset and
+// the position follows it: x runs across a row of nWidth pixels (one pixel a
+// row for a width below 1, where x wraps at once), then y moves on, and a
+// position outside the bitmap is clipped by SetPixel. nPixelBytes is how far
+// the colour rule reads from an offset; only offsets whose reads end inside
+// the block are visited.
 template <typename ColorOf>
 void DrawPixels(HDC hdc, const BYTE* pSamples, std::int64_t nBound, std::int64_t nStep, std::int64_t nPixelBytes,
                 std::int32_t nWidth, ColorOf colorOf)
 {
     if (nBound <= 0 || nStep <= 0 || nPixelBytes <= 0 || nPixelBytes > nBound)
         return;
-    const std::int64_t nLast = nBound - nPixelBytes;
-    // At most INT32_MAX pixels are visited, so neither x nor y can overflow.
-    int x = 0;
-    int y = 0;
-    for (std::int64_t i = 0; i <= nLast; i += nStep) {
-        SetPixel(hdc, x, y, colorOf(pSamples + i));
-        if (++x >= nWidth) {
-            x = 0;
-            ++y;
+    // The offsets 0, nStep, ... up to the last one whose reads fit. At most
+    // INT32_MAX of them, so y cannot overflow.
+    std::int64_t nPixels = (nBound - nPixelBytes) / nStep + 1;
+    const std::int64_t nRowPixels = std::max<std::int32_t>(nWidth, 1);
+    platform::DrawThroughLocalContext(hdc, [&](HDC local) {
+        const BYTE* p = pSamples;
+        for (int y = 0; nPixels > 0; ++y) {
+            const int nRow = static_cast<int>(std::min(nPixels, nRowPixels));
+            for (int x = 0; x < nRow; ++x, p += nStep)
+                SetPixel(local, x, y, colorOf(p));
+            nPixels -= nRow;
         }
-    }
+    });
 }
 
 } // namespace
@@ -181,7 +201,23 @@ void CPsdDocument::ConvertPixels(const BYTE* pSamples)
         const double scale = 1.0 / std::pow(2.0, nDepth);
         const bool bBlack = nMode == 4 || nChannels >= 4;
         const int nInks = bBlack ? 4 : 3;
-        if (nDepth == 8 || nDepth == 16) {
+        if (nDepth == 8) {
+            // The formula's every 8-bit result, looked up.
+            const BYTE* pLevels = CmykLevels8();
+            if (bBlack) {
+                DrawPixels(hdc, pSamples, nSampleByteCount, nStep, nInks, nWidth, [pLevels](const BYTE* p) {
+                    const BYTE* levels = pLevels + p[3] * 256;
+                    return RGB(levels[p[0]], levels[p[1]], levels[p[2]]);
+                });
+            } else {
+                const BYTE* levels = pLevels + 256 * 256;
+                DrawPixels(hdc, pSamples, nSampleByteCount, nStep, nInks, nWidth, [levels](const BYTE* p) {
+                    return RGB(levels[p[0]], levels[p[1]], levels[p[2]]);
+                });
+            }
+            break;
+        }
+        if (nDepth == 16) {
             // The formula in its exact integer form (render/CmykFormula.h).
             const auto noBlack = static_cast<std::uint32_t>(1) << nDepth;
             WithSampleWidth(s, [&](auto s) {

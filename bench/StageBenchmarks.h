@@ -1,0 +1,4 @@
+// The load's stages timed on their own (StageBenchmarks.cpp).
+#pragma once
+
+void RegisterStageBenchmarks();
