@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cstring>
 
 #include "platform/gdi.h"
 #include "psd/LoadResult.h"
@@ -12,7 +11,6 @@
 namespace {
 
 constexpr std::int32_t kDefaultPixelsPerMetre = 3780;
-constexpr BYTE kUnreachedByte = 254;
 
 // The fewest bytes of run-length data that can decode to a section of the
 // given size: two bytes give at most 128.
@@ -78,11 +76,12 @@ int CPsdDocument::ReadImageData(FILE* stream)
     if (bytesLeft >= 0 && bytesLeft < fewestBytes)
         return LoadResult::kTruncatedImageData;
 
-    // A failed allocation throws; the load turns it into its own code. As
-    // every buffer of the reader, the block holds 254 wherever no sample
-    // reaches.
+    // A failed allocation throws; the load turns it into its own code. The
+    // block is not filled with 254 first: a decode that completes has stored
+    // every byte of the section, which covers the whole block, and one that
+    // does not ends the load before anything reads the block. Filling it
+    // would only write tens of megabytes a second time.
     CSampleBlock samples(static_cast<std::size_t>(geometry.nBlockBytes));
-    std::memset(samples.Get(), kUnreachedByte, static_cast<std::size_t>(geometry.nBlockBytes));
     CSampleScatter scatter(geometry, samples.Get());
 
     if (packed && std::fseek(stream, static_cast<long>(rowCountBytes), SEEK_CUR) != 0)
@@ -90,7 +89,7 @@ int CPsdDocument::ReadImageData(FILE* stream)
     CStreamReader reader(stream);
     const bool complete = packed ? DecodePackBits(reader, geometry.nChannels, geometry.nChannelBytes, scatter)
                                  : ReadRaw(reader, geometry.nSectionBytes, scatter);
-    if (!complete)
+    if (!complete || scatter.Position() < geometry.nSectionBytes)
         return LoadResult::kTruncatedImageData;
 
     std::int32_t horizontal = kDefaultPixelsPerMetre;
