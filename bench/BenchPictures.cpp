@@ -1,4 +1,5 @@
 #include "bench/BenchPictures.h"
+#include "tests/support/PackBitsEncoder.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -99,34 +100,6 @@ void FillPlane(std::vector<std::uint8_t>& out, std::size_t offset, int size, int
     }
 }
 
-// PackBits of one row as a PSD writer packs it: three or more equal bytes
-// become a repeat run, everything else literal runs of up to 128 bytes.
-void PackRow(const std::uint8_t* row, std::size_t length, std::vector<std::uint8_t>& out)
-{
-    std::size_t i = 0;
-    while (i < length) {
-        std::size_t repeat = 1;
-        while (i + repeat < length && repeat < 128 && row[i + repeat] == row[i])
-            ++repeat;
-        if (repeat >= 3) {
-            out.push_back(static_cast<std::uint8_t>(257 - repeat));
-            out.push_back(row[i]);
-            i += repeat;
-            continue;
-        }
-        std::size_t literal = 0;
-        while (i + literal < length && literal < 128) {
-            if (i + literal + 2 < length && row[i + literal] == row[i + literal + 1] &&
-                row[i + literal] == row[i + literal + 2])
-                break;
-            ++literal;
-        }
-        out.push_back(static_cast<std::uint8_t>(literal - 1));
-        out.insert(out.end(), row + i, row + i + literal);
-        i += literal;
-    }
-}
-
 void AppendImageData(const BenchPicture& picture, const std::vector<std::uint8_t>& planes, Bytes& file)
 {
     const std::size_t rowBytes = static_cast<std::size_t>(picture.nSize) * (picture.nDepth / 8);
@@ -142,7 +115,7 @@ void AppendImageData(const BenchPicture& picture, const std::vector<std::uint8_t
     std::vector<std::uint16_t> counts(rows);
     for (std::size_t r = 0; r < rows; ++r) {
         const std::size_t before = packed.size();
-        PackRow(planes.data() + r * rowBytes, rowBytes, packed);
+        PackBitsRow(planes.data() + r * rowBytes, rowBytes, packed);
         counts[r] = static_cast<std::uint16_t>(packed.size() - before);
     }
     file.push_back(0);

@@ -5,6 +5,7 @@
 #include "psd/PackBits.h"
 #include "psd/PsdDocument.h"
 #include "psd/SampleLayout.h"
+#include "psd/SideBySideDecode.h"
 #include "psd/StreamReader.h"
 #include "psd/StreamSize.h"
 
@@ -82,15 +83,28 @@ int CPsdDocument::ReadImageData(FILE* stream)
     // does not ends the load before anything reads the block. Filling it
     // would only write tens of megabytes a second time.
     CSampleBlock samples(static_cast<std::size_t>(geometry.nBlockBytes));
-    CSampleScatter scatter(geometry, samples.Get());
 
-    if (packed && std::fseek(stream, static_cast<long>(rowCountBytes), SEEK_CUR) != 0)
-        return LoadResult::kTruncatedImageData;
-    CStreamReader reader(stream);
-    const bool complete = packed ? DecodePackBits(reader, geometry.nChannels, geometry.nChannelBytes, scatter)
-                                 : ReadRaw(reader, geometry.nSectionBytes, scatter);
-    if (!complete || scatter.Position() < geometry.nSectionBytes)
-        return LoadResult::kTruncatedImageData;
+    bool complete = false;
+    if (packed && ReadsSideBySide(geometry)) {
+        const off_t sectionStart = ftello(stream);
+        if (sectionStart >= 0) {
+            complete = ReadPackedSideBySide(stream, geometry, m_header.nHeight, samples.Get());
+            // Otherwise start again and decode channel after channel: that
+            // reading decides what such data gives.
+            if (!complete && fseeko(stream, sectionStart, SEEK_SET) != 0)
+                return LoadResult::kTruncatedImageData;
+        }
+    }
+    if (!complete) {
+        CSampleScatter scatter(geometry, samples.Get());
+        if (packed && std::fseek(stream, static_cast<long>(rowCountBytes), SEEK_CUR) != 0)
+            return LoadResult::kTruncatedImageData;
+        CStreamReader reader(stream);
+        complete = packed ? DecodePackBits(reader, geometry.nChannels, geometry.nChannelBytes, scatter)
+                          : ReadRaw(reader, geometry.nSectionBytes, scatter);
+        if (!complete || scatter.Position() < geometry.nSectionBytes)
+            return LoadResult::kTruncatedImageData;
+    }
 
     std::int32_t horizontal = kDefaultPixelsPerMetre;
     std::int32_t vertical = kDefaultPixelsPerMetre;

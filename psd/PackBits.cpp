@@ -1,6 +1,40 @@
 #include "psd/PackBits.h"
 
 #include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Hands count literal bytes from the reader to store(bytes, n), in as few
+// pieces as the reader's blocks allow; false when the stream ends first.
+template <typename Store> bool PassLiteral(CStreamReader& reader, std::int64_t count, Store store)
+{
+    while (count > 0) {
+        const BYTE* bytes = nullptr;
+        const std::int64_t available = static_cast<std::int64_t>(reader.Peek(bytes));
+        if (available == 0)
+            return false;
+        const std::int64_t take = std::min(count, available);
+        store(bytes, take);
+        reader.Skip(static_cast<std::size_t>(take));
+        count -= take;
+    }
+    return true;
+}
+
+// Stores up to nWanted bytes of the literal bytes still owed; false when the
+// stream ends first.
+bool TakeLiteral(CStreamReader& reader, std::int64_t& nLeft, BYTE*& pOut, std::int64_t nWanted)
+{
+    const std::int64_t count = std::min(nLeft, nWanted);
+    nLeft -= count;
+    return PassLiteral(reader, count, [&pOut](const BYTE* bytes, std::int64_t n) {
+        std::memcpy(pOut, bytes, static_cast<std::size_t>(n));
+        pOut += n;
+    });
+}
+
+} // namespace
 
 bool DecodePackBits(CStreamReader& reader, std::int64_t nChannels, std::int64_t nChannelBytes, CSampleScatter& out)
 {
@@ -12,18 +46,10 @@ bool DecodePackBits(CStreamReader& reader, std::int64_t nChannels, std::int64_t 
                 return false;
             if (header < 128) {
                 // A literal run of header + 1 bytes.
-                std::int64_t remaining = header + 1;
-                count += remaining;
-                while (remaining > 0) {
-                    const BYTE* bytes = nullptr;
-                    const std::int64_t available = static_cast<std::int64_t>(reader.Peek(bytes));
-                    if (available == 0)
-                        return false;
-                    const std::int64_t take = std::min(remaining, available);
-                    out.Write(bytes, take);
-                    reader.Skip(static_cast<std::size_t>(take));
-                    remaining -= take;
-                }
+                const std::int64_t length = header + 1;
+                count += length;
+                if (!PassLiteral(reader, length, [&out](const BYTE* bytes, std::int64_t n) { out.Write(bytes, n); }))
+                    return false;
             } else if (header > 128) {
                 // 257 - header copies of the next byte; 128 is no run at all.
                 BYTE value = 0;
@@ -36,4 +62,31 @@ bool DecodePackBits(CStreamReader& reader, std::int64_t nChannels, std::int64_t 
         }
     }
     return true;
+}
+
+bool DecodePackBitsPart(CStreamReader& reader, PackBitsProgress& progress, BYTE* pOut, std::int64_t nCount)
+{
+    BYTE* const pEnd = pOut + nCount;
+    for (;;) {
+        if (progress.nLiteralLeft > 0 && !TakeLiteral(reader, progress.nLiteralLeft, pOut, pEnd - pOut))
+            return false;
+        if (progress.nRepeatLeft > 0) {
+            const std::int64_t take = std::min(progress.nRepeatLeft, static_cast<std::int64_t>(pEnd - pOut));
+            std::memset(pOut, progress.nRepeatValue, static_cast<std::size_t>(take));
+            pOut += take;
+            progress.nRepeatLeft -= take;
+        }
+        if (pOut == pEnd)
+            return true;
+        BYTE header = 0;
+        if (!reader.ReadByte(header))
+            return false;
+        if (header < 128) {
+            progress.nLiteralLeft = header + 1;
+        } else if (header > 128) {
+            if (!reader.ReadByte(progress.nRepeatValue))
+                return false;
+            progress.nRepeatLeft = 257 - header;
+        }
+    }
 }

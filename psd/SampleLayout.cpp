@@ -148,3 +148,33 @@ void CSampleScatter::WriteChannel(std::int64_t nChannel, std::int64_t nOffset, c
         }
     }
 }
+
+namespace {
+
+template <std::int64_t nChannels>
+void InterleaveFixed(BYTE* pOut, const BYTE* const* pPieces, std::int64_t nCount)
+{
+    const BYTE* pieces[nChannels];
+    for (std::int64_t c = 0; c < nChannels; ++c)
+        pieces[c] = pPieces[c];
+    for (std::int64_t k = 0; k < nCount; ++k, pOut += nChannels)
+        for (std::int64_t c = 0; c < nChannels; ++c)
+            pOut[c] = pieces[c][k];
+}
+
+} // namespace
+
+void InterleavePieces(BYTE* pBlock, std::int64_t nChannels, std::int64_t nFirst, const BYTE* const* pPieces,
+                      std::int64_t nCount)
+{
+    BYTE* out = pBlock + nFirst * nChannels;
+    switch (nChannels) {
+    case 2: InterleaveFixed<2>(out, pPieces, nCount); return;
+    case 3: InterleaveFixed<3>(out, pPieces, nCount); return;
+    case 4: InterleaveFixed<4>(out, pPieces, nCount); return;
+    case 5: InterleaveFixed<5>(out, pPieces, nCount); return;
+    default: break;
+    }
+    for (std::int64_t c = 0; c < nChannels; ++c)
+        ScatterBytes(out + c, nChannels, pPieces[c], nCount);
+}

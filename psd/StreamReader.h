@@ -7,11 +7,20 @@
 #include <cstring>
 #include <memory>
 
+#include <sys/types.h>
+
 #include "platform/win32.h"
 
 class CStreamReader {
 public:
     explicit CStreamReader(FILE* stream) : m_stream(stream), m_buffer(new BYTE[kBufferSize]) {}
+    // A reader of its own place in the stream: it seeks there before every
+    // block it takes, so that several readers can go through one stream side
+    // by side (a section stored channel after channel, read band by band).
+    CStreamReader(FILE* stream, off_t nOffset)
+        : m_stream(stream), m_buffer(new BYTE[kBufferSize]), m_bPositioned(true), m_nOffset(nOffset)
+    {
+    }
 
     // False at the end of the stream (or a read error, which ends it too).
     bool ReadByte(BYTE& value)
@@ -33,14 +42,22 @@ public:
     }
     void Skip(std::size_t count) { m_next += count; }
 
+    // Where the next byte lies in the stream (positioned readers only).
+    off_t Offset() const { return m_nOffset - static_cast<off_t>(m_end - m_next); }
+
 private:
     static constexpr std::size_t kBufferSize = 64 * 1024;
 
     bool Refill()
     {
+        if (m_bPositioned && fseeko(m_stream, m_nOffset, SEEK_SET) != 0) {
+            m_next = m_end = m_buffer.get();
+            return false;
+        }
         const std::size_t count = std::fread(m_buffer.get(), 1, kBufferSize, m_stream);
         m_next = m_buffer.get();
         m_end = m_next + count;
+        m_nOffset += static_cast<off_t>(count);
         return count > 0;
     }
 
@@ -48,4 +65,6 @@ private:
     std::unique_ptr<BYTE[]> m_buffer;
     const BYTE* m_next = nullptr;
     const BYTE* m_end = nullptr;
+    bool m_bPositioned = false;
+    off_t m_nOffset = 0; // stream position behind the last block taken
 };

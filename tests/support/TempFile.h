@@ -15,9 +15,14 @@ class TempFile {
 public:
     explicit TempFile(const Bytes& bytes, const std::string& name = "quarnel-test.psd")
     {
-        static std::atomic<int> counter{0};
+        // The number has a fixed width, so that every file's path is as long
+        // as the last one's: tests compare the memory of loads, and a load
+        // holds its path.
+        static std::atomic<unsigned> counter{0};
+        char number[16];
+        std::snprintf(number, sizeof number, "%08u", counter++ % 100000000u);
         m_path = std::filesystem::temp_directory_path() /
-                 ("quarnel-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" + name);
+                 ("quarnel-" + std::to_string(::getpid()) + "-" + number + "-" + name);
         if (FILE* file = std::fopen(m_path.c_str(), "wb")) {
             if (!bytes.empty())
                 std::fwrite(bytes.data(), 1, bytes.size(), file);

@@ -1,0 +1,84 @@
+#include "psd/SideBySideDecode.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include <sys/types.h>
+
+#include "psd/PackBits.h"
+#include "psd/StreamReader.h"
+
+namespace {
+
+constexpr std::int64_t kMostChannels = 8;
+
+// Bytes of one channel decoded in one round.
+constexpr std::int64_t kPieceBytes = 32 * 1024;
+
+// Where each channel's packed rows start: behind the row byte counts, each
+// channel behind the rows of the channels before it. False when the stream
+// ends inside the counts.
+bool ChannelStarts(FILE* stream, std::int64_t nChannels, std::int64_t nHeight, std::vector<off_t>& starts)
+{
+    const off_t sectionStart = ftello(stream);
+    if (sectionStart < 0)
+        return false;
+    CStreamReader counts(stream);
+    off_t offset = sectionStart + static_cast<off_t>(nChannels * nHeight * 2);
+    starts.assign(static_cast<std::size_t>(nChannels), 0);
+    for (off_t& start : starts) {
+        start = offset;
+        for (std::int64_t row = 0; row < nHeight; ++row) {
+            BYTE high = 0;
+            BYTE low = 0;
+            if (!counts.ReadByte(high) || !counts.ReadByte(low))
+                return false;
+            offset += (high << 8) | low;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool ReadsSideBySide(const SampleGeometry& geometry)
+{
+    return geometry.nBytesPerSample == 1 && geometry.nChannels > 1 && geometry.nChannels <= kMostChannels &&
+           geometry.nChannelBytes > 0;
+}
+
+bool ReadPackedSideBySide(FILE* stream, const SampleGeometry& geometry, std::int64_t nHeight, BYTE* pBlock)
+{
+    std::vector<off_t> starts;
+    if (!ChannelStarts(stream, geometry.nChannels, nHeight, starts))
+        return false;
+    const auto channels = starts.size();
+    std::vector<std::unique_ptr<CStreamReader>> readers;
+    readers.reserve(channels);
+    for (const off_t start : starts)
+        readers.push_back(std::make_unique<CStreamReader>(stream, start));
+    std::vector<PackBitsProgress> progress(channels);
+
+    const std::int64_t piece = std::min(kPieceBytes, geometry.nChannelBytes);
+    std::vector<BYTE> pieces(channels * static_cast<std::size_t>(piece));
+    std::vector<const BYTE*> pieceStarts(channels);
+    for (std::size_t c = 0; c < channels; ++c)
+        pieceStarts[c] = pieces.data() + c * static_cast<std::size_t>(piece);
+
+    for (std::int64_t first = 0; first < geometry.nChannelBytes; first += piece) {
+        const std::int64_t count = std::min(piece, geometry.nChannelBytes - first);
+        for (std::size_t c = 0; c < channels; ++c)
+            if (!DecodePackBitsPart(*readers[c], progress[c], pieces.data() + c * static_cast<std::size_t>(piece),
+                                    count))
+                return false;
+        InterleavePieces(pBlock, geometry.nChannels, first, pieceStarts.data(), count);
+    }
+    for (std::size_t c = 0; c < channels; ++c) {
+        if (progress[c].nLiteralLeft != 0 || progress[c].nRepeatLeft != 0)
+            return false;
+        if (c + 1 < channels && readers[c]->Offset() != starts[c + 1])
+            return false;
+    }
+    return true;
+}

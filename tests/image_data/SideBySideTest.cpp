@@ -1,0 +1,177 @@
+// Run-length channels read side by side give exactly what decoding channel
+// after channel gives: pieces of a channel decode to the same bytes as the
+// whole channel, and whenever the row byte counts do not match how the
+// channels really decode, the side-by-side reading refuses and the plain
+// one decides.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "psd/LoadResult.h"
+#include "psd/PackBits.h"
+#include "psd/PsdDocument.h"
+#include "psd/SideBySideDecode.h"
+#include "tests/support/BitmapPixels.h"
+#include "tests/support/MemoryStream.h"
+#include "tests/support/PackBitsEncoder.h"
+
+namespace {
+
+// PackBits with repeats: three or more equal bytes become a repeat run.
+Bytes PackWithRepeats(const Bytes& row)
+{
+    Bytes packed;
+    PackBitsRow(row.data(), row.size(), packed);
+    return packed;
+}
+
+// Rows of literal stretches and runs, different in every channel, so that
+// runs cross the boundaries between the decoder's pieces.
+Bytes Planes(int channels, int height, int width)
+{
+    Bytes planes;
+    for (int c = 0; c < channels; ++c)
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                planes.push_back(static_cast<std::uint8_t>((x / 37 + y + c) % 3 == 0 ? 200 + c : x * 7 + y * 3 + c * 50));
+    return planes;
+}
+
+// A run-length section of the planes, channel after channel, one packed row
+// at a time with its byte count; change may alter a row before it is counted.
+template <typename Change>
+Bytes RleSection(const Bytes& planes, int channels, int height, int width, Change change)
+{
+    ByteWriter counts;
+    ByteWriter rows;
+    for (int c = 0; c < channels; ++c) {
+        for (int y = 0; y < height; ++y) {
+            const auto start = planes.begin() + static_cast<std::ptrdiff_t>((c * height + y) * width);
+            Bytes packed = PackWithRepeats(Bytes(start, start + width));
+            change(c, y, packed);
+            counts.U16(static_cast<unsigned>(packed.size()));
+            rows.Append(packed);
+        }
+    }
+    ByteWriter section;
+    section.U16(1).Append(counts.Get()).Append(rows.Get());
+    return section.Get();
+}
+
+std::vector<COLORREF> Picture(const PsdHeader& header, const Bytes& section)
+{
+    CPsdDocument document;
+    document.m_header = header;
+    MemoryStream stream(section);
+    EXPECT_EQ(document.ReadImageData(stream.Get()), LoadResult::kOk);
+    return BitmapPixels(document.m_hBitmap);
+}
+
+bool ReadsSideBySideFrom(const PsdHeader& header, const Bytes& section)
+{
+    SampleGeometry geometry;
+    EXPECT_TRUE(SampleGeometry::FromHeader(header, geometry));
+    Bytes block(static_cast<std::size_t>(geometry.nBlockBytes));
+    MemoryStream stream(section);
+    std::fseek(stream.Get(), 2, SEEK_SET); // behind the compression code
+    return ReadPackedSideBySide(stream.Get(), geometry, header.nHeight, block.data());
+}
+
+TEST(PackBitsPart, PiecesOfAnySizeGiveTheWholeChannelsBytes)
+{
+    const Bytes channel = Planes(1, 1, 1000);
+    const Bytes packed = PackWithRepeats(channel);
+    for (const std::int64_t piece : {1, 2, 3, 127, 128, 129, 500, 1000}) {
+        MemoryStream stream(packed);
+        CStreamReader reader(stream.Get());
+        PackBitsProgress progress;
+        Bytes decoded(channel.size(), 254);
+        for (std::int64_t first = 0; first < static_cast<std::int64_t>(decoded.size()); first += piece) {
+            const std::int64_t count = std::min<std::int64_t>(piece, static_cast<std::int64_t>(decoded.size()) - first);
+            ASSERT_TRUE(DecodePackBitsPart(reader, progress, decoded.data() + first, count)) << piece;
+        }
+        EXPECT_EQ(decoded, channel) << "pieces of " << piece;
+        EXPECT_EQ(progress.nLiteralLeft + progress.nRepeatLeft, 0) << piece;
+    }
+}
+
+// 300 x 120 pixels: more than one piece a channel.
+constexpr int kWidth = 300;
+constexpr int kHeight = 120;
+
+void Unchanged(int, int, Bytes&) {}
+void NoOpAfterChannelZero(int channel, int row, Bytes& packed)
+{
+    if (channel == 0 && row == kHeight - 1)
+        packed.push_back(128);
+}
+TEST(SideBySide, ReadsWhatChannelAfterChannelGivesOrRefuses)
+{
+    for (const int channels : {3, 4}) {
+        const PsdHeader header{static_cast<std::int16_t>(channels), kHeight, kWidth, 8,
+                               static_cast<std::int16_t>(channels == 4 ? 4 : 3)};
+        const Bytes planes = Planes(channels, kHeight, kWidth);
+        const auto raw = Picture(header, RawImageData(planes));
+
+        const Bytes good = RleSection(planes, channels, kHeight, kWidth, Unchanged);
+        EXPECT_TRUE(ReadsSideBySideFrom(header, good)) << channels;
+        EXPECT_EQ(Picture(header, good), raw) << channels;
+
+        // Counts of 0: every channel would start at the first.
+        Bytes zeroCounts = good;
+        std::fill(zeroCounts.begin() + 2, zeroCounts.begin() + 2 + channels * kHeight * 2, 0);
+        EXPECT_FALSE(ReadsSideBySideFrom(header, zeroCounts)) << channels;
+        EXPECT_EQ(Picture(header, zeroCounts), raw) << channels;
+
+        // A count one too many in the first row: channel 1 would start a byte late.
+        Bytes lateStart = good;
+        lateStart[3] = static_cast<std::uint8_t>(lateStart[3] + 1);
+        EXPECT_FALSE(ReadsSideBySideFrom(header, lateStart)) << channels;
+        EXPECT_EQ(Picture(header, lateStart), raw) << channels;
+
+        // A no-op header behind channel 0: channel 1 starts behind it.
+        const Bytes noOp = RleSection(planes, channels, kHeight, kWidth, NoOpAfterChannelZero);
+        EXPECT_FALSE(ReadsSideBySideFrom(header, noOp)) << channels;
+        EXPECT_EQ(Picture(header, noOp), raw) << channels;
+
+        // Channel 0's last run, three copies of 99 for its last byte, ends
+        // two bytes past it: channel after channel, those bytes open channel
+        // 1 and everything behind them moves on by two, the last two bytes
+        // of the section dropped.
+        const Bytes spill = RleSection(planes, channels, kHeight, kWidth, [&planes](int c, int y, Bytes& packed) {
+            if (c == 0 && y == kHeight - 1) {
+                const auto row = planes.begin() + static_cast<std::ptrdiff_t>(y * kWidth);
+                packed = PackWithRepeats(Bytes(row, row + kWidth - 1));
+                packed.push_back(254);
+                packed.push_back(99);
+            }
+        });
+        EXPECT_FALSE(ReadsSideBySideFrom(header, spill)) << channels;
+        const std::size_t channelBytes = static_cast<std::size_t>(kWidth) * kHeight;
+        Bytes shifted(planes.begin(), planes.begin() + static_cast<std::ptrdiff_t>(channelBytes));
+        shifted.back() = 99;
+        shifted.push_back(99);
+        shifted.push_back(99);
+        shifted.insert(shifted.end(), planes.begin() + static_cast<std::ptrdiff_t>(channelBytes), planes.end() - 2);
+        EXPECT_EQ(Picture(header, spill), Picture(header, RawImageData(shifted))) << channels;
+    }
+}
+
+TEST(SideBySide, TakesTwoToEightChannelsOfOneByteSamples)
+{
+    struct Case {
+        PsdHeader header;
+        bool bSideBySide;
+    } cases[] = {
+        {{1, 4, 4, 8, 1}, false}, {{2, 4, 4, 8, 1}, true},   {{8, 4, 4, 8, 7}, true},
+        {{9, 4, 4, 8, 7}, false}, {{4, 4, 4, 16, 4}, false}, {{3, 0, 4, 8, 3}, false},
+    };
+    for (const Case& c : cases) {
+        SampleGeometry geometry;
+        ASSERT_TRUE(SampleGeometry::FromHeader(c.header, geometry));
+        EXPECT_EQ(ReadsSideBySide(geometry), c.bSideBySide) << c.header.nChannels << " channels, depth " << c.header.nDepth;
+    }
+}
+
+} // namespace
