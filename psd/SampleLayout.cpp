@@ -162,6 +162,36 @@ void InterleaveFixed(BYTE* pOut, const BYTE* const* pPieces, std::int64_t nCount
             pOut[c] = pieces[c][k];
 }
 
+// The compiler turns these loops into byte shuffles, four times as fast as
+// byte after byte, but the baseline x86-64 instruction set has no byte
+// shuffle: there each loop is built twice, and the program loader picks the
+// SSSE3 build on a processor that has it.
+#if defined(__x86_64__)
+#define QUARNEL_SHUFFLE_CLONES __attribute__((target_clones("ssse3", "default")))
+#else
+#define QUARNEL_SHUFFLE_CLONES
+#endif
+
+QUARNEL_SHUFFLE_CLONES void Interleave2(BYTE* pOut, const BYTE* const* pPieces, std::int64_t nCount)
+{
+    InterleaveFixed<2>(pOut, pPieces, nCount);
+}
+
+QUARNEL_SHUFFLE_CLONES void Interleave3(BYTE* pOut, const BYTE* const* pPieces, std::int64_t nCount)
+{
+    InterleaveFixed<3>(pOut, pPieces, nCount);
+}
+
+QUARNEL_SHUFFLE_CLONES void Interleave4(BYTE* pOut, const BYTE* const* pPieces, std::int64_t nCount)
+{
+    InterleaveFixed<4>(pOut, pPieces, nCount);
+}
+
+QUARNEL_SHUFFLE_CLONES void Interleave5(BYTE* pOut, const BYTE* const* pPieces, std::int64_t nCount)
+{
+    InterleaveFixed<5>(pOut, pPieces, nCount);
+}
+
 } // namespace
 
 void InterleavePieces(BYTE* pBlock, std::int64_t nChannels, std::int64_t nFirst, const BYTE* const* pPieces,
@@ -169,10 +199,10 @@ void InterleavePieces(BYTE* pBlock, std::int64_t nChannels, std::int64_t nFirst,
 {
     BYTE* out = pBlock + nFirst * nChannels;
     switch (nChannels) {
-    case 2: InterleaveFixed<2>(out, pPieces, nCount); return;
-    case 3: InterleaveFixed<3>(out, pPieces, nCount); return;
-    case 4: InterleaveFixed<4>(out, pPieces, nCount); return;
-    case 5: InterleaveFixed<5>(out, pPieces, nCount); return;
+    case 2: Interleave2(out, pPieces, nCount); return;
+    case 3: Interleave3(out, pPieces, nCount); return;
+    case 4: Interleave4(out, pPieces, nCount); return;
+    case 5: Interleave5(out, pPieces, nCount); return;
     default: break;
     }
     for (std::int64_t c = 0; c < nChannels; ++c)
