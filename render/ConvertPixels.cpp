@@ -202,7 +202,10 @@ void CPsdDocument::ConvertPixels(const BYTE* pSamples)
         const bool bBlack = nMode == 4 || nChannels >= 4;
         const int nInks = bBlack ? 4 : 3;
         if (nDepth == 8) {
-            // The formula's every 8-bit result, looked up.
+            // Every 8-bit result of the formula is in a table, and a lookup
+            // costs less than the multiplications. A loop of its own for
+            // pictures without black: deciding inside the loop costs as much
+            // again.
             const BYTE* pLevels = CmykLevels8();
             if (bBlack) {
                 DrawPixels(hdc, pSamples, nSampleByteCount, nStep, nInks, nWidth, [pLevels](const BYTE* p) {
