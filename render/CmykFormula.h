@@ -47,4 +47,12 @@ inline int CmykLevelFromSamples(std::uint32_t ink, std::uint32_t black, int dept
     return static_cast<int>((product + (std::uint64_t{1} << (2 * depth - 1))) >> (2 * depth));
 }
 
+// The same at 8 bits in 32-bit arithmetic (a × b × 255 + 2^15 < 2^32), with
+// the black sample's share b × 255 formed once for the three inks of a
+// pixel: blackShare is 255 × the black sample, or 255 × 256 without black.
+inline int CmykLevelFromEightBitSamples(std::uint32_t ink, std::uint32_t blackShare)
+{
+    return static_cast<int>((ink * blackShare + 0x8000u) >> 16);
+}
+
 } // namespace render

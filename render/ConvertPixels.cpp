@@ -11,7 +11,6 @@
 #include "render/CmykFormula.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -79,21 +78,6 @@ inline COLORREF LimitedRgb(int red, int green, int blue)
 {
     return RGB(static_cast<BYTE>(std::clamp(red, 0, 255)), static_cast<BYTE>(std::clamp(green, 0, 255)),
                static_cast<BYTE>(std::clamp(blue, 0, 255)));
-}
-
-// The CMYK formula's result for every pair of 8-bit samples: row b (a black
-// sample, or 256 for a picture without black ink) holds the level that each
-// ink sample gives. Made once, from the exact integer form.
-const BYTE* CmykLevels8()
-{
-    static const std::array<BYTE, 257 * 256> levels = [] {
-        std::array<BYTE, 257 * 256> table{};
-        for (std::uint32_t black = 0; black <= 256; ++black)
-            for (std::uint32_t ink = 0; ink < 256; ++ink)
-                table[black * 256 + ink] = static_cast<BYTE>(render::CmykLevelFromSamples(ink, black, 8));
-        return table;
-    }();
-    return levels.data();
 }
 
 // The one pixel loop of every branch. It is driven by the byte offset and
@@ -202,20 +186,21 @@ void CPsdDocument::ConvertPixels(const BYTE* pSamples)
         const bool bBlack = nMode == 4 || nChannels >= 4;
         const int nInks = bBlack ? 4 : 3;
         if (nDepth == 8) {
-            // Every 8-bit result of the formula is in a table, and a lookup
-            // costs less than the multiplications. A loop of its own for
-            // pictures without black: deciding inside the loop costs as much
-            // again.
-            const BYTE* pLevels = CmykLevels8();
+            // The formula in its exact integer form (render/CmykFormula.h). A
+            // loop of its own for pictures without black: deciding inside the
+            // loop costs as much again.
+            const auto level = [](std::uint32_t ink, std::uint32_t blackShare) {
+                return static_cast<BYTE>(render::CmykLevelFromEightBitSamples(ink, blackShare));
+            };
             if (bBlack) {
-                DrawPixels(hdc, pSamples, nSampleByteCount, nStep, nInks, nWidth, [pLevels](const BYTE* p) {
-                    const BYTE* levels = pLevels + p[3] * 256;
-                    return RGB(levels[p[0]], levels[p[1]], levels[p[2]]);
+                DrawPixels(hdc, pSamples, nSampleByteCount, nStep, nInks, nWidth, [level](const BYTE* p) {
+                    const std::uint32_t blackShare = p[3] * 255u;
+                    return RGB(level(p[0], blackShare), level(p[1], blackShare), level(p[2], blackShare));
                 });
             } else {
-                const BYTE* levels = pLevels + 256 * 256;
-                DrawPixels(hdc, pSamples, nSampleByteCount, nStep, nInks, nWidth, [levels](const BYTE* p) {
-                    return RGB(levels[p[0]], levels[p[1]], levels[p[2]]);
+                DrawPixels(hdc, pSamples, nSampleByteCount, nStep, nInks, nWidth, [level](const BYTE* p) {
+                    constexpr std::uint32_t kNoBlackShare = 256u * 255u;
+                    return RGB(level(p[0], kNoBlackShare), level(p[1], kNoBlackShare), level(p[2], kNoBlackShare));
                 });
             }
             break;

@@ -7,6 +7,7 @@
 
 #include "psd/PsdDocument.h"
 #include "render/CmykFormula.h"
+#include "tests/render/RenderFixture.h"
 
 namespace {
 
@@ -26,12 +27,14 @@ int FormulaLevel(std::uint32_t inkSample, std::uint32_t blackSample, int depth, 
 
 TEST(CmykIntegerForm, MatchesTheFormulaForEveryEightBitPair)
 {
-    for (std::uint32_t black = 0; black < 256; ++black)
-        for (std::uint32_t ink = 0; ink < 256; ++ink)
-            ASSERT_EQ(render::CmykLevelFromSamples(ink, black, 8), FormulaLevel(ink, black, 8, true))
+    for (std::uint32_t black = 0; black <= 256; ++black) {
+        for (std::uint32_t ink = 0; ink < 256; ++ink) {
+            const int formula = black < 256 ? FormulaLevel(ink, black, 8, true) : FormulaLevel(ink, 0, 8, false);
+            ASSERT_EQ(render::CmykLevelFromSamples(ink, black, 8), formula) << "ink " << ink << ", black " << black;
+            ASSERT_EQ(render::CmykLevelFromEightBitSamples(ink, black * 255), formula)
                 << "ink " << ink << ", black " << black;
-    for (std::uint32_t ink = 0; ink < 256; ++ink)
-        ASSERT_EQ(render::CmykLevelFromSamples(ink, 256, 8), FormulaLevel(ink, 0, 8, false)) << "ink " << ink;
+        }
+    }
 }
 
 TEST(CmykIntegerForm, MatchesTheFormulaAtSixteenBits)
@@ -48,6 +51,35 @@ TEST(CmykIntegerForm, MatchesTheFormulaAtSixteenBits)
         for (std::uint32_t ink = black % 13; ink < 65536; ink += 997)
             ASSERT_EQ(render::CmykLevelFromSamples(ink, black, 16), FormulaLevel(ink, black, 16, true))
                 << "ink " << ink << ", black " << black;
+}
+
+// The conversion's own 8-bit loops, with and without black: one picture
+// holds every pair of ink and black samples, a row for each black sample,
+// the three inks of a pixel its ink sample, its next and the one after.
+TEST(CmykIntegerForm, TheConversionDrawsEveryEightBitPairAsTheFormula)
+{
+    for (const bool hasBlack : {true, false}) {
+        const std::int16_t channels = hasBlack ? 4 : 3;
+        const std::int32_t rows = hasBlack ? 256 : 1;
+        HandMadeDocument doc(hasBlack ? 4 : 7, channels, 8, 256, rows);
+        doc.MakeBitmap();
+        ASSERT_NE(doc->m_hBitmap, nullptr);
+        Samples samples;
+        std::vector<COLORREF> expected;
+        for (std::uint32_t black = 0; black < static_cast<std::uint32_t>(rows); ++black) {
+            for (std::uint32_t ink = 0; ink < 256; ++ink) {
+                const std::uint32_t inks[3] = {ink, (ink + 1) % 256, (ink + 2) % 256};
+                samples.insert(samples.end(), {static_cast<BYTE>(inks[0]), static_cast<BYTE>(inks[1]),
+                                               static_cast<BYTE>(inks[2])});
+                if (hasBlack)
+                    samples.push_back(static_cast<BYTE>(black));
+                expected.push_back(RGB(FormulaLevel(inks[0], black, 8, hasBlack), FormulaLevel(inks[1], black, 8, hasBlack),
+                                       FormulaLevel(inks[2], black, 8, hasBlack)));
+            }
+        }
+        doc.Convert(samples);
+        EXPECT_EQ(BitmapPixels(doc->m_hBitmap), expected) << (hasBlack ? "CMYK" : "three inks");
+    }
 }
 
 } // namespace
