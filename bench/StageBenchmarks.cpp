@@ -8,7 +8,6 @@
 
 #include <benchmark/benchmark.h>
 #include <cstdint>
-#include <memory>
 #include <random>
 #include <vector>
 

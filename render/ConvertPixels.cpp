@@ -80,15 +80,16 @@ inline COLORREF LimitedRgb(int red, int green, int blue)
                static_cast<BYTE>(std::clamp(blue, 0, 255)));
 }
 
-// The one pixel loop of every branch. It is driven by the byte offset and
+// The one pixel walk of every branch. It is driven by the byte offset and
 // the position follows it: x runs across a row of nWidth pixels (one pixel a
 // row for a width below 1, where x wraps at once), then y moves on, and a
 // position outside the bitmap is clipped by SetPixel. nPixelBytes is how far
 // the colour rule reads from an offset; only offsets whose reads end inside
-// the block are visited.
-template <typename ColorOf>
-void DrawPixels(HDC hdc, const BYTE* pSamples, std::int64_t nBound, std::int64_t nStep, std::int64_t nPixelBytes,
-                std::int32_t nWidth, ColorOf colorOf)
+// the block are visited. drawRun(hdc, p, x, y, n) draws the n pixels from
+// offset p on, nStep bytes apart, from position (x, y) rightwards.
+template <typename DrawRun>
+void WalkPixels(HDC hdc, const BYTE* pSamples, std::int64_t nBound, std::int64_t nStep, std::int64_t nPixelBytes,
+                std::int32_t nWidth, int nMostInRun, DrawRun drawRun)
 {
     if (nBound <= 0 || nStep <= 0 || nPixelBytes <= 0 || nPixelBytes > nBound)
         return;
@@ -100,11 +101,47 @@ void DrawPixels(HDC hdc, const BYTE* pSamples, std::int64_t nBound, std::int64_t
         const BYTE* p = pSamples;
         for (int y = 0; nPixels > 0; ++y) {
             const int nRow = static_cast<int>(std::min(nPixels, nRowPixels));
-            for (int x = 0; x < nRow; ++x, p += nStep)
-                SetPixel(local, x, y, colorOf(p));
+            for (int x = 0; x < nRow;) {
+                const int n = std::min(nRow - x, nMostInRun);
+                drawRun(local, p, x, y, n);
+                p += n * nStep;
+                x += n;
+            }
             nPixels -= nRow;
         }
     });
+}
+
+// Every pixel through colorOf(p), set as soon as it is worked out.
+template <typename ColorOf>
+void DrawPixels(HDC hdc, const BYTE* pSamples, std::int64_t nBound, std::int64_t nStep, std::int64_t nPixelBytes,
+                std::int32_t nWidth, ColorOf colorOf)
+{
+    WalkPixels(hdc, pSamples, nBound, nStep, nPixelBytes, nWidth, std::numeric_limits<int>::max(),
+               [nStep, &colorOf](HDC local, const BYTE* p, int x, int y, int n) {
+                   for (const int end = x + n; x < end; ++x, p += nStep)
+                       SetPixel(local, x, y, colorOf(p));
+               });
+}
+
+// Every pixel through colorOf(p) too, but the colours of up to 256 pixels of
+// a row are worked out first, in a loop of arithmetic alone that the
+// compiler turns into vector code, and then set one by one. For colour rules
+// that cost more than setting the pixel; nStep is a compile-time constant
+// here, so that the samples' loads vectorise as well.
+template <std::int64_t nStep, typename ColorOf>
+void DrawPixelsInBatches(HDC hdc, const BYTE* pSamples, std::int64_t nBound, std::int64_t nPixelBytes,
+                         std::int32_t nWidth, ColorOf colorOf)
+{
+    constexpr int kBatch = 256;
+    COLORREF colors[kBatch];
+    WalkPixels(hdc, pSamples, nBound, nStep, nPixelBytes, nWidth, kBatch,
+               [&colors, &colorOf](HDC local, const BYTE* p, int x, int y, int n) {
+                   for (int i = 0; i < n; ++i)
+                       colors[i] = colorOf(p + i * nStep);
+                   for (int i = 0; i < n; ++i)
+                       SetPixel(local, x + i, y, colors[i]);
+               });
 }
 
 } // namespace
@@ -186,23 +223,30 @@ void CPsdDocument::ConvertPixels(const BYTE* pSamples)
         const bool bBlack = nMode == 4 || nChannels >= 4;
         const int nInks = bBlack ? 4 : 3;
         if (nDepth == 8) {
-            // The formula in its exact integer form (render/CmykFormula.h). A
-            // loop of its own for pictures without black: deciding inside the
-            // loop costs as much again.
+            // The formula in its exact integer form (render/CmykFormula.h),
+            // in batches when the pixels have no further channels (the step
+            // is then a constant), else pixel by pixel. Loops of their own
+            // for pictures without black: deciding inside the loop costs as
+            // much again.
             const auto level = [](std::uint32_t ink, std::uint32_t blackShare) {
                 return static_cast<BYTE>(render::CmykLevelFromEightBitSamples(ink, blackShare));
             };
-            if (bBlack) {
-                DrawPixels(hdc, pSamples, nSampleByteCount, nStep, nInks, nWidth, [level](const BYTE* p) {
-                    const std::uint32_t blackShare = p[3] * 255u;
-                    return RGB(level(p[0], blackShare), level(p[1], blackShare), level(p[2], blackShare));
-                });
-            } else {
-                DrawPixels(hdc, pSamples, nSampleByteCount, nStep, nInks, nWidth, [level](const BYTE* p) {
-                    constexpr std::uint32_t kNoBlackShare = 256u * 255u;
-                    return RGB(level(p[0], kNoBlackShare), level(p[1], kNoBlackShare), level(p[2], kNoBlackShare));
-                });
-            }
+            const auto withBlack = [level](const BYTE* p) {
+                const std::uint32_t blackShare = p[3] * 255u;
+                return RGB(level(p[0], blackShare), level(p[1], blackShare), level(p[2], blackShare));
+            };
+            const auto withoutBlack = [level](const BYTE* p) {
+                constexpr std::uint32_t kNoBlackShare = 256u * 255u;
+                return RGB(level(p[0], kNoBlackShare), level(p[1], kNoBlackShare), level(p[2], kNoBlackShare));
+            };
+            if (bBlack && nStep == 4)
+                DrawPixelsInBatches<4>(hdc, pSamples, nSampleByteCount, nInks, nWidth, withBlack);
+            else if (bBlack)
+                DrawPixels(hdc, pSamples, nSampleByteCount, nStep, nInks, nWidth, withBlack);
+            else if (nStep == 3)
+                DrawPixelsInBatches<3>(hdc, pSamples, nSampleByteCount, nInks, nWidth, withoutBlack);
+            else
+                DrawPixels(hdc, pSamples, nSampleByteCount, nStep, nInks, nWidth, withoutBlack);
             break;
         }
         if (nDepth == 16) {

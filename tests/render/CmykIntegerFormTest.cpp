@@ -82,4 +82,35 @@ TEST(CmykIntegerForm, TheConversionDrawsEveryEightBitPairAsTheFormula)
     }
 }
 
+// Rows longer than the conversion's batches of pixels, and a row that ends
+// inside a batch: every pixel still lands on its own place.
+TEST(CmykIntegerForm, PixelsKeepTheirPlacesAcrossBatchesAndRows)
+{
+    for (const bool hasBlack : {true, false}) {
+        const std::int16_t channels = hasBlack ? 4 : 3;
+        constexpr std::int32_t kWidth = 300;
+        constexpr std::int32_t kRows = 3;
+        HandMadeDocument doc(hasBlack ? 4 : 7, channels, 8, kWidth, kRows);
+        doc.MakeBitmap();
+        ASSERT_NE(doc->m_hBitmap, nullptr);
+        Samples samples;
+        std::vector<COLORREF> expected;
+        std::uint32_t seed = 12345;
+        const auto next = [&seed] {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 16) & 0xFF;
+        };
+        for (int i = 0; i < kWidth * kRows; ++i) {
+            const std::uint32_t c = next(), m = next(), y = next(), k = hasBlack ? next() : 0;
+            samples.insert(samples.end(), {static_cast<BYTE>(c), static_cast<BYTE>(m), static_cast<BYTE>(y)});
+            if (hasBlack)
+                samples.push_back(static_cast<BYTE>(k));
+            expected.push_back(RGB(FormulaLevel(c, k, 8, hasBlack), FormulaLevel(m, k, 8, hasBlack),
+                                   FormulaLevel(y, k, 8, hasBlack)));
+        }
+        doc.Convert(samples);
+        EXPECT_EQ(BitmapPixels(doc->m_hBitmap), expected) << (hasBlack ? "CMYK" : "three inks");
+    }
+}
+
 } // namespace
