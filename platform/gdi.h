@@ -114,10 +114,6 @@ template <typename Draw> void DrawThroughLocalContext(HDC hdc, Draw draw)
     draw(&local);
 }
 
-} // namespace platform
-
-namespace platform {
-
 // A 24-bit bottom-up DIB section of the given size and resolution, made on
 // the screen's context and zeroed; null when it cannot be made. For the
 // layer's own surfaces and images.

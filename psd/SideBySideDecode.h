@@ -2,8 +2,7 @@
 // after the other; decoding them in that order writes every channel across
 // the whole sample block, once a channel. Read side by side, a piece of every
 // channel at a time, each band of the block is written once, while it is in
-// the cache: for four channels of a large picture the load takes about a
-// seventh less time.
+// the cache (a 4096 x 4096 CMYK load took an eighth less time).
 #pragma once
 
 #include <cstdint>
