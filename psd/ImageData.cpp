@@ -88,7 +88,7 @@ int CPsdDocument::ReadImageData(FILE* stream)
     if (packed && ReadsSideBySide(geometry)) {
         const off_t sectionStart = ftello(stream);
         if (sectionStart >= 0) {
-            complete = ReadPackedSideBySide(stream, geometry, m_header.nHeight, samples.Get());
+            complete = ReadPackedSideBySide(stream, sectionStart, geometry, m_header.nHeight, samples.Get());
             // Otherwise start again and decode channel after channel: that
             // reading decides what such data gives.
             if (!complete && fseeko(stream, sectionStart, SEEK_SET) != 0)

@@ -19,11 +19,9 @@ constexpr std::int64_t kPieceBytes = 32 * 1024;
 // Where each channel's packed rows start: behind the row byte counts, each
 // channel behind the rows of the channels before it. False when the stream
 // ends inside the counts.
-bool ChannelStarts(FILE* stream, std::int64_t nChannels, std::int64_t nHeight, std::vector<off_t>& starts)
+bool ChannelStarts(FILE* stream, off_t sectionStart, std::int64_t nChannels, std::int64_t nHeight,
+                   std::vector<off_t>& starts)
 {
-    const off_t sectionStart = ftello(stream);
-    if (sectionStart < 0)
-        return false;
     CStreamReader counts(stream);
     off_t offset = sectionStart + static_cast<off_t>(nChannels * nHeight * 2);
     starts.assign(static_cast<std::size_t>(nChannels), 0);
@@ -48,10 +46,11 @@ bool ReadsSideBySide(const SampleGeometry& geometry)
            geometry.nChannelBytes > 0;
 }
 
-bool ReadPackedSideBySide(FILE* stream, const SampleGeometry& geometry, std::int64_t nHeight, BYTE* pBlock)
+bool ReadPackedSideBySide(FILE* stream, off_t sectionStart, const SampleGeometry& geometry, std::int64_t nHeight,
+                          BYTE* pBlock)
 {
     std::vector<off_t> starts;
-    if (!ChannelStarts(stream, geometry.nChannels, nHeight, starts))
+    if (!ChannelStarts(stream, sectionStart, geometry.nChannels, nHeight, starts))
         return false;
     const auto channels = starts.size();
     std::vector<std::unique_ptr<CStreamReader>> readers;
@@ -62,15 +61,14 @@ bool ReadPackedSideBySide(FILE* stream, const SampleGeometry& geometry, std::int
 
     const std::int64_t piece = std::min(kPieceBytes, geometry.nChannelBytes);
     std::vector<BYTE> pieces(channels * static_cast<std::size_t>(piece));
-    std::vector<const BYTE*> pieceStarts(channels);
+    std::vector<BYTE*> pieceStarts(channels);
     for (std::size_t c = 0; c < channels; ++c)
         pieceStarts[c] = pieces.data() + c * static_cast<std::size_t>(piece);
 
     for (std::int64_t first = 0; first < geometry.nChannelBytes; first += piece) {
         const std::int64_t count = std::min(piece, geometry.nChannelBytes - first);
         for (std::size_t c = 0; c < channels; ++c)
-            if (!DecodePackBitsPart(*readers[c], progress[c], pieces.data() + c * static_cast<std::size_t>(piece),
-                                    count))
+            if (!DecodePackBitsPart(*readers[c], progress[c], pieceStarts[c], count))
                 return false;
         InterleavePieces(pBlock, geometry.nChannels, first, pieceStarts.data(), count);
     }

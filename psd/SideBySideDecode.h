@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include <sys/types.h>
+
 #include "platform/win32.h"
 #include "psd/SampleLayout.h"
 
@@ -16,12 +18,13 @@
 // sample.
 bool ReadsSideBySide(const SampleGeometry& geometry);
 
-// Reads the run-length section at the stream's position (its row byte counts
-// first) side by side into the block. The row byte counts say where each
+// Reads the run-length section at sectionStart, the stream's position (its
+// row byte counts first), side by side into the block. The row byte counts say where each
 // channel starts, but they are not trusted: the result is accepted only when
 // it is what decoding channel after channel gives, that is when every
 // channel ends exactly at its last byte, with no run reaching into the next
 // channel, and exactly where the next channel was started. False when that
 // does not hold or the stream ends first; the stream is then left anywhere
 // and the block half written, and the caller decodes channel after channel.
-bool ReadPackedSideBySide(FILE* stream, const SampleGeometry& geometry, std::int64_t nHeight, BYTE* pBlock);
+bool ReadPackedSideBySide(FILE* stream, off_t sectionStart, const SampleGeometry& geometry, std::int64_t nHeight,
+                          BYTE* pBlock);

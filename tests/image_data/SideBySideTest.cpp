@@ -75,7 +75,7 @@ bool ReadsSideBySideFrom(const PsdHeader& header, const Bytes& section)
     Bytes block(static_cast<std::size_t>(geometry.nBlockBytes));
     MemoryStream stream(section);
     std::fseek(stream.Get(), 2, SEEK_SET); // behind the compression code
-    return ReadPackedSideBySide(stream.Get(), geometry, header.nHeight, block.data());
+    return ReadPackedSideBySide(stream.Get(), 2, geometry, header.nHeight, block.data());
 }
 
 TEST(PackBitsPart, PiecesOfAnySizeGiveTheWholeChannelsBytes)
