@@ -3,7 +3,7 @@
 // bottom-up, blue-green-red, each padded to a multiple of 4 bytes.
 #pragma once
 
-#include "platform/bitmap_export.h"
+#include "tools/BitmapExport.h"
 
 #include <cstdio>
 #include <string>

@@ -2,7 +2,7 @@
 // resolution in a pHYs chunk (unit: metre).
 #pragma once
 
-#include "platform/bitmap_export.h"
+#include "tools/BitmapExport.h"
 
 #include <cstdio>
 #include <string>

@@ -1,6 +1,6 @@
 #include "tools/RenderCommand.h"
 
-#include "platform/bitmap_export.h"
+#include "tools/BitmapExport.h"
 #include "platform/cstring.h"
 #include "psd/LoadResult.h"
 #include "psd/PsdDocument.h"

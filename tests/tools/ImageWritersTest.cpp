@@ -1,6 +1,6 @@
 // The BMP and PNG writers and the all-or-nothing output file, on a bitmap
 // made through the graphics calls, independent of the PSD reader.
-#include "platform/bitmap_export.h"
+#include "tools/BitmapExport.h"
 #include "tests/tools/ToolTestSupport.h"
 #include "tools/BmpWriter.h"
 #include "tools/OutputFile.h"

@@ -1,4 +1,4 @@
-#include "platform/bitmap_export.h"
+#include "tools/BitmapExport.h"
 
 #include "platform/gdi.h"
 
