@@ -1,5 +1,6 @@
 // The compiled resources, byte by byte: both dialog templates field by field,
 // the icon group's nine images, the high-resolution marker and the version.
+#include "QuarnelVersion.h"
 #include "app/resource.h"
 
 #include "platform/images_p.h"
@@ -228,7 +229,7 @@ void CollectStrings(const BYTE* block, std::size_t size, std::map<std::u16string
     }
 }
 
-TEST(CompiledVersion, IsOneZeroZeroOneAndNamesTheExecutable)
+TEST(CompiledVersion, FollowsTheProjectVersionAndNamesTheExecutable)
 {
     const Bytes version = Resource(MAKEINTRESOURCEW(1), RT_VERSION);
     ASSERT_NE(version.p, nullptr);
@@ -236,11 +237,17 @@ TEST(CompiledVersion, IsOneZeroZeroOneAndNamesTheExecutable)
     const BYTE* fixed = nullptr;
     CollectStrings(version.p, version.size, strings, &fixed);
     ASSERT_NE(fixed, nullptr);
+    const DWORD high = DWORD{QUARNEL_VERSION_MAJOR} << 16 | QUARNEL_VERSION_MINOR;
+    const DWORD low = DWORD{QUARNEL_VERSION_PATCH} << 16 | QUARNEL_VERSION_TWEAK;
     EXPECT_EQ(DwordAt(fixed), 0xFEEF04BDu);
-    EXPECT_EQ(DwordAt(fixed + 8), 0x00010000u);  // file version 1.0
-    EXPECT_EQ(DwordAt(fixed + 12), 0x00000001u); // .0.1
-    EXPECT_EQ(DwordAt(fixed + 16), 0x00010000u); // product version 1.0
-    EXPECT_EQ(DwordAt(fixed + 20), 0x00000001u); // .0.1
+    EXPECT_EQ(DwordAt(fixed + 8), high); // file version
+    EXPECT_EQ(DwordAt(fixed + 12), low);
+    EXPECT_EQ(DwordAt(fixed + 16), high); // product version
+    EXPECT_EQ(DwordAt(fixed + 20), low);
+    const std::string text = QUARNEL_VERSION_STRING;
+    const std::u16string expected(text.begin(), text.end());
+    EXPECT_EQ(strings[u"FileVersion"], expected);
+    EXPECT_EQ(strings[u"ProductVersion"], expected);
     EXPECT_EQ(strings[u"InternalName"], u"Quarnel.exe");
     EXPECT_EQ(strings[u"OriginalFilename"], u"Quarnel.exe");
 }
