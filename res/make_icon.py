@@ -7,17 +7,22 @@ The artwork is a framed landscape: a blue sky, a yellow sun and a green
 hill inside a dark frame, the picture a viewer shows. Standard library only,
 so the icon can be made again anywhere: python3 make_icon.py
 
-With --png FILE it writes the 48-pixel true-colour image as a PNG with a
-transparent background instead, the form a Linux desktop's menus take.
+With --png FILE it writes the picture as a PNG with a transparent
+background instead, the form a Linux desktop's menus take: 48 pixels
+square, or --size N pixels. Sizes above 48 are drawn smooth, each pixel
+the mean of 4 x 4 samples; up to 48 they are the same pixels as the icon's.
 """
 
+import argparse
 import os
 import struct
-import sys
 import zlib
 
 SIZES = (48, 32, 16)
 DEPTHS = (4, 8, 24)
+# Above the icon's largest size, hard edges would show as steps.
+SMOOTH_ABOVE = 48
+SAMPLES = 4
 
 FRAME = (40, 44, 52)
 SKY_TOP = (70, 130, 220)
@@ -100,26 +105,45 @@ def image(size, depth):
     return header + colour_table + colour_rows + mask_rows
 
 
+def smooth_pixel(size, x, y):
+    """Colour and opacity of pixel (x, y), 0..255, the mean of SAMPLES x SAMPLES samples."""
+    fine = size * SAMPLES
+    total = [0, 0, 0]
+    covered = 0
+    for sy in range(y * SAMPLES, (y + 1) * SAMPLES):
+        for sx in range(x * SAMPLES, (x + 1) * SAMPLES):
+            colour = pixel(fine, sx, sy)
+            if colour is not None:
+                total = [t + c for t, c in zip(total, colour)]
+                covered += 1
+    if covered == 0:
+        return (0, 0, 0, 0)
+    return tuple(round(t / covered) for t in total) + (round(255 * covered / SAMPLES ** 2),)
+
+
+def rgba(size, x, y):
+    if size > SMOOTH_ABOVE:
+        return smooth_pixel(size, x, y)
+    colour = pixel(size, x, y)
+    return colour + (255,) if colour is not None else (0, 0, 0, 0)
+
+
 def png(size):
     """The icon at one size as PNG bytes: 8-bit RGBA, rows top first."""
     def chunk(kind, data):
         return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
-    rows = b''
+    rows = bytearray()
     for y in range(size):
         rows += b'\0'  # no filter
         for x in range(size):
-            colour = pixel(size, x, y)
-            rows += bytes(colour) + b'\xff' if colour is not None else b'\0\0\0\0'
+            rows += bytes(rgba(size, x, y))
     header = struct.pack('>IIBBBBB', size, size, 8, 6, 0, 0, 0)
-    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', header) + chunk(b'IDAT', zlib.compress(rows, 9))
+    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', header) + chunk(b'IDAT', zlib.compress(bytes(rows), 9))
             + chunk(b'IEND', b''))
 
 
-def main():
-    if len(sys.argv) == 3 and sys.argv[1] == '--png':
-        with open(sys.argv[2], 'wb') as f:
-            f.write(png(48))
-        return
+def icon_file():
+    """The .ico file's bytes: a directory of the nine images, then the images."""
     images = [(size, depth, image(size, depth)) for size in SIZES for depth in DEPTHS]
     directory = struct.pack('<HHH', 0, 1, len(images))
     offset = len(directory) + 16 * len(images)
@@ -128,9 +152,26 @@ def main():
         colours = (1 << depth) if depth < 8 else 0
         entries += struct.pack('<BBBBHHII', size, size, colours, 0, 1, depth, len(data), offset)
         offset += len(data)
-    out = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'Quarnel.ico')
+    return directory + entries + b''.join(data for _, _, data in images)
+
+
+def main():
+    parser = argparse.ArgumentParser(description='Draws the Quarnel icon: Quarnel.ico beside this script, '
+                                     'or one PNG with --png.')
+    parser.add_argument('--png', metavar='FILE', help='write one PNG image to FILE instead of the .ico')
+    parser.add_argument('--size', type=int, help='the PNG image\'s width and height (default 48)')
+    args = parser.parse_args()
+    if args.size is not None and not args.png:
+        parser.error('--size goes with --png')
+    size = 48 if args.size is None else args.size
+    if not 1 <= size <= 1024:
+        parser.error('--size must be from 1 to 1024')
+    if args.png:
+        data, out = png(size), args.png
+    else:
+        data, out = icon_file(), os.path.join(os.path.dirname(os.path.abspath(__file__)), 'Quarnel.ico')
     with open(out, 'wb') as f:
-        f.write(directory + entries + b''.join(data for _, _, data in images))
+        f.write(data)
 
 
 if __name__ == '__main__':

@@ -1,0 +1,37 @@
+# cmake -DBUILD_DIR=dir -DPREFIX=dir -DMETAINFO_NAME=name -P CheckInstall.cmake:
+# installs the built tree into a fresh PREFIX and fails for each file that a
+# desktop needs and the install left out, and for an icon of the wrong size.
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
+  RESULT_VARIABLE status OUTPUT_QUIET)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${status}")
+endif()
+
+set(faults)
+foreach(file bin/quarnel bin/quarnel-render share/applications/quarnel.desktop "share/metainfo/${METAINFO_NAME}")
+  if(NOT EXISTS "${PREFIX}/${file}")
+    list(APPEND faults "${file} is missing")
+  endif()
+endforeach()
+foreach(size 16 32 48 64 128 256)
+  set(icon "share/icons/hicolor/${size}x${size}/apps/quarnel.png")
+  if(NOT EXISTS "${PREFIX}/${icon}")
+    list(APPEND faults "${icon} is missing")
+    continue()
+  endif()
+  # Width and height from the PNG header.
+  file(READ "${PREFIX}/${icon}" dimensions OFFSET 16 LIMIT 8 HEX)
+  string(SUBSTRING "${dimensions}" 0 8 width)
+  string(SUBSTRING "${dimensions}" 8 8 height)
+  math(EXPR width "0x${width}")
+  math(EXPR height "0x${height}")
+  if(NOT width EQUAL size OR NOT height EQUAL size)
+    list(APPEND faults "${icon} is ${width}x${height}")
+  endif()
+endforeach()
+if(faults)
+  list(JOIN faults "\n  " lines)
+  message(FATAL_ERROR "The install is not complete:\n  ${lines}")
+endif()
+file(REMOVE_RECURSE "${PREFIX}")
