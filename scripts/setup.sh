@@ -1,17 +1,29 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs when they are missing, then
 # configures and builds Quarnel in build/ (or the folder given as $1).
-# Extra arguments go to CMake's configure step.
+# Extra arguments go to CMake's configure step, except --target NAME, which
+# builds only that target (and what it needs) instead of everything.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build_dir=${1:-build}
 shift || true
+configure_args=()
+build_targets=()
+while [ $# -gt 0 ]; do
+  if [ "$1" = --target ] && [ $# -ge 2 ]; then
+    build_targets+=(--target "$2")
+    shift 2
+  else
+    configure_args+=("$1")
+    shift
+  fi
+done
 
 packages=(
   cmake ninja-build g++ clang llvm libclang-rt-14-dev pkg-config
   qt6-base-dev libgl-dev libpng-dev libgtest-dev libgmock-dev
-  libbenchmark-dev libstb-dev python3
+  libbenchmark-dev libstb-dev python3 desktop-file-utils appstream
 )
 missing=()
 for package in "${packages[@]}"; do
@@ -25,5 +37,5 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}"
 fi
 
-cmake -S . -B "$build_dir" -G Ninja "$@"
-cmake --build "$build_dir" --parallel
+cmake -S . -B "$build_dir" -G Ninja "${configure_args[@]}"
+cmake --build "$build_dir" --parallel "${build_targets[@]}"
