@@ -1,6 +1,6 @@
 #include "app/ApplyDialogLayout.h"
 
-#include "platform/gdi.h"
+#include "platform/core/gdi.h"
 
 #include <cstdint>
 #include <cstring>

@@ -2,8 +2,8 @@
 // refreshed, what stays, and the result.
 #include "app/ApplyDialogLayout.h"
 
-#include "platform/gdi.h"
-#include "platform/images_p.h"
+#include "platform/core/gdi.h"
+#include "platform/window/images_p.h"
 #include "tests/app/LayoutTestModule.h"
 
 #include <QWidget>

@@ -2,8 +2,8 @@
 // template 200 without a framework object: what the relayout tests lay out.
 #pragma once
 
-#include "platform/resources.h"
-#include "platform/window.h"
+#include "platform/window/resources.h"
+#include "platform/window/window.h"
 #include "tests/app/QtApplication.h"
 
 #include <cstring>

@@ -2,8 +2,8 @@
 // the icon group's nine images, the high-resolution marker and the version.
 #include "app/resource.h"
 
-#include "platform/images_p.h"
-#include "platform/resources.h"
+#include "platform/window/images_p.h"
+#include "platform/window/resources.h"
 #include "tests/app/QtApplication.h"
 
 #include <cstring>

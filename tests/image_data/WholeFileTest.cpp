@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "platform/gdi.h"
+#include "platform/core/gdi.h"
 #include "psd/LoadResult.h"
 #include "psd/PsdDocument.h"
 #include "tests/support/BitmapPixels.h"
