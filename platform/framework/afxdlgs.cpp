@@ -1,24 +1,11 @@
 #include "platform/framework/afxdlgs.h"
 
-#include "platform/window/window.h"
-
-#include <QApplication>
-#include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
-#include <QMessageBox>
+#include "platform/framework/afximpl_p.h"
 
 namespace {
 
-QString ToQString(const CString& text)
-{
-    return QString::fromStdU16String(text.Text());
-}
-
-CString FromQString(const QString& text)
-{
-    return CString(text.toStdU16String());
-}
+// Long enough for any path of the desktop's file systems.
+constexpr DWORD kMaxPath = 32768;
 
 // "Description|patterns|...||": the parts between the bars, pair by pair.
 // A description without its patterns is no filter.
@@ -45,35 +32,20 @@ std::vector<CFileDialog::Filter> ParseFilter(LPCWSTR lpszFilter)
     return filters;
 }
 
-// The filter as Qt writes one: "description (pattern pattern)". The
-// patterns are the platform's, where "*.*" means every file, also those
-// without a dot.
-QString QtNameFilter(const CFileDialog::Filter& filter)
+// The filters as the platform's dialog takes them: every part ended by a
+// zero, the list by an empty description. Empty patterns cannot be written
+// so and mean every file.
+std::u16string DeviceFilterList(const std::vector<CFileDialog::Filter>& filters)
 {
-    QStringList patterns;
-    for (const QString& pattern : ToQString(filter.strPatterns).split(u';', Qt::SkipEmptyParts)) {
-        const QString trimmed = pattern.trimmed();
-        if (!trimmed.isEmpty())
-            patterns << (trimmed == u"*.*" ? QStringLiteral("*") : trimmed);
+    std::u16string list;
+    for (const CFileDialog::Filter& filter : filters) {
+        list += filter.strDescription.Text();
+        list += u'\0';
+        list += filter.strPatterns.IsEmpty() ? std::u16string(u"*") : filter.strPatterns.Text();
+        list += u'\0';
     }
-    if (patterns.isEmpty())
-        patterns << QStringLiteral("*");
-    return ToQString(filter.strDescription) + QStringLiteral(" (") + patterns.join(u' ') + QLatin1Char(')');
-}
-
-bool HasWildcards(const CString& name)
-{
-    return name.Text().find_first_of(u"*?") != std::u16string::npos;
-}
-
-QWidget* OwnerWidget(HWND hwndOwner)
-{
-    if (QWidget* owner = platform::WidgetOf(hwndOwner))
-        return owner;
-    if (CWnd* pMain = AfxGetMainWnd())
-        if (QWidget* main = platform::WidgetOf(pMain->m_hWnd))
-            return main;
-    return QApplication::activeWindow();
+    list += u'\0';
+    return list;
 }
 
 } // namespace
@@ -91,99 +63,31 @@ CFileDialog::CFileDialog(BOOL bOpenFileDialog, LPCWSTR lpszDefExt, LPCWSTR lpszF
 
 INT_PTR CFileDialog::DoModal()
 {
-    QFileDialog dialog(OwnerWidget(m_ofn.hwndOwner));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    // The description says what the patterns are; Qt would show them twice.
-    dialog.setOption(QFileDialog::HideNameFilterDetails);
-    if (m_ofn.lpstrTitle != nullptr)
-        dialog.setWindowTitle(QString::fromUtf16(m_ofn.lpstrTitle));
-    if (m_bOpenFileDialog) {
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setFileMode((m_ofn.Flags & OFN_FILEMUSTEXIST) != 0 ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    } else {
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setOption(QFileDialog::DontConfirmOverwrite, (m_ofn.Flags & OFN_OVERWRITEPROMPT) == 0);
-    }
-    dialog.setDirectory(m_ofn.lpstrInitialDir != nullptr ? QString::fromUtf16(m_ofn.lpstrInitialDir)
-                                                         : QDir::currentPath());
+    // The dialog works on a copy: a cancelled one leaves m_ofn as it was.
+    OPENFILENAME ofn = m_ofn;
+    if (!::IsWindow(ofn.hwndOwner))
+        ofn.hwndOwner = afx::MainWindowHandle();
+    const std::u16string filters = DeviceFilterList(m_filters);
+    ofn.lpstrFilter = m_filters.empty() ? nullptr : filters.c_str();
+    ofn.lpstrDefExt = m_strDefExt.IsEmpty() ? nullptr : static_cast<LPCWSTR>(m_strDefExt);
+    std::u16string file = m_strFileName.Text().substr(0, kMaxPath - 1);
+    file.resize(kMaxPath, u'\0');
+    ofn.lpstrFile = file.data();
+    ofn.nMaxFile = kMaxPath;
 
-    QStringList nameFilters;
-    for (const Filter& filter : m_filters)
-        nameFilters << QtNameFilter(filter);
-    if (!nameFilters.isEmpty()) {
-        dialog.setNameFilters(nameFilters);
-        // An index past the list chooses the first filter, as 0 does.
-        const qsizetype index = m_ofn.nFilterIndex > 0 ? static_cast<qsizetype>(m_ofn.nFilterIndex) - 1 : 0;
-        dialog.selectNameFilter(nameFilters.at(index < nameFilters.size() ? index : 0));
-    }
-    // A name typed without an extension gets the default one.
-    if (!m_strDefExt.IsEmpty())
-        dialog.setDefaultSuffix(ToQString(m_strDefExt));
-    if (!m_strFileName.IsEmpty() && !HasWildcards(m_strFileName))
-        dialog.selectFile(ToQString(m_strFileName));
-
-    if (dialog.exec() != QDialog::Accepted)
+    const BOOL chosen = m_bOpenFileDialog ? ::GetOpenFileNameW(&ofn) : ::GetSaveFileNameW(&ofn);
+    if (!chosen)
         return IDCANCEL;
-    const QStringList files = dialog.selectedFiles();
-    if (files.isEmpty())
-        return IDCANCEL;
-    m_strPathName = FromQString(QFileInfo(files.first()).absoluteFilePath());
-    // Qt names the chosen filter as it shows it, by its description alone.
-    const QString chosen = dialog.selectedNameFilter();
-    for (qsizetype i = 0; i < nameFilters.size(); ++i) {
-        if (nameFilters[i] == chosen || nameFilters[i].startsWith(chosen + QStringLiteral(" ("))) {
-            m_ofn.nFilterIndex = static_cast<DWORD>(i + 1);
-            break;
-        }
-    }
+    m_strPathName = CString(ofn.lpstrFile);
+    m_ofn.nFilterIndex = ofn.nFilterIndex;
     return IDOK;
 }
 
 CString CFileDialog::GetFileName() const
 {
-    return FromQString(QFileInfo(ToQString(m_strPathName)).fileName());
+    const std::u16string& path = m_strPathName.Text();
+    return CString(path.substr(path.find_last_of(u'/') + 1));
 }
-
-namespace {
-
-struct MessageBoxButton {
-    QMessageBox::StandardButton button;
-    int nResult;
-};
-
-std::vector<MessageBoxButton> ButtonsOfType(UINT nType)
-{
-    switch (nType & MB_TYPEMASK) {
-    case MB_OKCANCEL: return {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
-    case MB_ABORTRETRYIGNORE:
-        return {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}};
-    case MB_YESNOCANCEL: return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
-    case MB_YESNO: return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
-    case MB_RETRYCANCEL: return {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
-    default: return {{QMessageBox::Ok, IDOK}};
-    }
-}
-
-QMessageBox::Icon IconOfType(UINT nType)
-{
-    switch (nType & MB_ICONMASK) {
-    case MB_ICONHAND: return QMessageBox::Critical;
-    case MB_ICONQUESTION: return QMessageBox::Question;
-    case MB_ICONEXCLAMATION: return QMessageBox::Warning;
-    case MB_ICONASTERISK: return QMessageBox::Information;
-    default: return QMessageBox::NoIcon;
-    }
-}
-
-QString ApplicationName()
-{
-    if (CWinApp* app = AfxGetApp(); app != nullptr && app->m_pszAppName != nullptr)
-        return QString::fromUtf16(app->m_pszAppName);
-    return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-}
-
-} // namespace
 
 int AfxMessageBox(LPCWSTR lpszText, UINT nType, UINT)
 {
@@ -191,26 +95,13 @@ int AfxMessageBox(LPCWSTR lpszText, UINT nType, UINT)
         const UINT buttons = nType & MB_TYPEMASK;
         nType |= (buttons == MB_YESNO || buttons == MB_YESNOCANCEL) ? MB_ICONQUESTION : MB_ICONEXCLAMATION;
     }
-    const std::vector<MessageBoxButton> buttons = ButtonsOfType(nType);
-    QMessageBox::StandardButtons standardButtons;
-    for (const MessageBoxButton& b : buttons)
-        standardButtons |= b.button;
-
-    QMessageBox box(IconOfType(nType), ApplicationName(),
-                    lpszText != nullptr ? QString::fromUtf16(lpszText) : QString(), standardButtons,
-                    OwnerWidget(nullptr));
-    // The text is shown as it stands, tabs and all, never read as markup.
-    box.setTextFormat(Qt::PlainText);
-    box.setDefaultButton(buttons.front().button);
-    box.exec();
-
-    const auto pressed = box.standardButton(box.clickedButton());
-    for (const MessageBoxButton& b : buttons)
-        if (b.button == pressed)
-            return b.nResult;
-    // Closed without a button: as the box's cancel, or its only button.
-    for (const MessageBoxButton& b : buttons)
-        if (b.nResult == IDCANCEL)
-            return IDCANCEL;
-    return buttons.size() == 1 ? buttons.front().nResult : IDCANCEL;
+    CString caption;
+    if (CWinApp* app = AfxGetApp(); app != nullptr && app->m_pszAppName != nullptr) {
+        caption = app->m_pszAppName;
+    } else {
+        std::u16string path(kMaxPath, u'\0');
+        path.resize(::GetModuleFileNameW(nullptr, path.data(), kMaxPath));
+        caption = afx::BaseNameOf(path);
+    }
+    return ::MessageBoxW(afx::MainWindowHandle(), lpszText, caption, nType);
 }

@@ -1,18 +1,65 @@
 #include "platform/framework/afxwin.h"
 
+#include "platform/framework/afximpl_p.h"
 #include "platform/window/window.h"
-#include "platform/window/window_p.h"
-
-#include <QApplication>
-#include <QCursor>
-#include <QFileInfo>
-#include <QGuiApplication>
 
 namespace {
 
 CWinApp* g_pApp = nullptr;
 
+// The procedure of every window with a framework object: the object is the
+// window's user data, and it lets go of the window with its last message.
+LRESULT FrameworkWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* pWnd = reinterpret_cast<CWnd*>(GetWindowLongPtrW(hWnd, GWLP_USERDATA));
+    if (pWnd == nullptr)
+        return DefWindowProcW(hWnd, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        if (pWnd->m_hWnd == hWnd)
+            pWnd->m_hWnd = nullptr;
+        return 0;
+    }
+    // A dialog's first message comes from inside its creation.
+    if (pWnd->m_hWnd == nullptr)
+        pWnd->m_hWnd = hWnd;
+    return pWnd->WindowProc(message, wParam, lParam);
+}
+
+// The same for the objects FromHandle makes, which the window owns.
+LRESULT TemporaryWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* pWnd = reinterpret_cast<CWnd*>(GetWindowLongPtrW(hWnd, GWLP_USERDATA));
+    if (pWnd == nullptr)
+        return DefWindowProcW(hWnd, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrW(hWnd, GWLP_USERDATA, 0);
+        pWnd->m_hWnd = nullptr;
+        delete pWnd;
+        return 0;
+    }
+    return pWnd->WindowProc(message, wParam, lParam);
+}
+
 } // namespace
+
+namespace afx {
+
+CString BaseNameOf(const std::u16string& path)
+{
+    std::u16string name = path.substr(path.find_last_of(u'/') + 1);
+    const std::size_t dot = name.find_last_of(u'.');
+    if (dot != std::u16string::npos)
+        name.resize(dot);
+    return CString(std::move(name));
+}
+
+HWND MainWindowHandle()
+{
+    CWnd* pMain = AfxGetMainWnd();
+    return pMain != nullptr ? pMain->m_hWnd : nullptr;
+}
+
+} // namespace afx
 
 // CCmdTarget: the end of every chain of message maps.
 
@@ -35,9 +82,9 @@ END_MESSAGE_MAP()
 
 CWnd::~CWnd()
 {
-    if (m_hWnd != nullptr && m_hWnd->pWnd == this) {
+    if (m_hWnd != nullptr && GetWindowLongPtrW(m_hWnd, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(this)) {
         HWND window = m_hWnd;
-        window->pWnd = nullptr;
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         m_hWnd = nullptr;
         ::DestroyWindow(window);
     }
@@ -47,13 +94,15 @@ CWnd* CWnd::FromHandle(HWND hWnd)
 {
     if (!::IsWindow(hWnd))
         return nullptr;
-    if (hWnd->pWnd != nullptr)
-        return hWnd->pWnd;
-    if (hWnd->pTemporaryWnd == nullptr) {
-        hWnd->pTemporaryWnd = new CWnd;
-        hWnd->pTemporaryWnd->m_hWnd = hWnd;
-    }
-    return hWnd->pTemporaryWnd;
+    const auto proc = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(hWnd, GWLP_WNDPROC));
+    auto* pWnd = reinterpret_cast<CWnd*>(GetWindowLongPtrW(hWnd, GWLP_USERDATA));
+    if ((proc == &FrameworkWndProc || proc == &TemporaryWndProc) && pWnd != nullptr)
+        return pWnd;
+    pWnd = new CWnd;
+    pWnd->m_hWnd = hWnd;
+    SetWindowLongPtrW(hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(pWnd));
+    SetWindowLongPtrW(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TemporaryWndProc));
+    return pWnd;
 }
 
 CWnd* CWnd::GetDlgItem(int nID) const
@@ -198,7 +247,7 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return platform::DefaultWindowProc(m_hWnd, message, wParam, lParam);
+    return ::DefWindowProcW(m_hWnd, message, wParam, lParam);
 }
 
 LRESULT CWnd::Default()
@@ -234,7 +283,8 @@ HWND CDialog::CreateFromTemplate(UINT nIDTemplate, CWnd* pParentWnd)
         return nullptr;
     const auto* bytes = static_cast<const BYTE*>(LoadResource(module, resource));
     return platform::CreateDialogFromTemplate(module, bytes, SizeofResource(module, resource),
-                                              pParentWnd != nullptr ? pParentWnd->m_hWnd : nullptr, this);
+                                              pParentWnd != nullptr ? pParentWnd->m_hWnd : nullptr,
+                                              &FrameworkWndProc, reinterpret_cast<LPARAM>(this));
 }
 
 INT_PTR CDialog::DoModal()
@@ -269,9 +319,9 @@ BOOL CDialog::OnInitDialog()
     // As on the handheld: a top-level dialog fills the screen, and its caption
     // bar carries the OK button.
     if (GetParent(m_hWnd) == nullptr) {
-        const QSize screen = platform::ScreenSize();
         // Sized, not moved: on the desktop the window stays where it opened.
-        SetWindowPos(m_hWnd, nullptr, 0, 0, screen.width(), screen.height(), SWP_NOMOVE | SWP_NOZORDER);
+        SetWindowPos(m_hWnd, nullptr, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                     SWP_NOMOVE | SWP_NOZORDER);
         platform::BecomeScreen(m_hWnd);
     }
     platform::SetCaptionOkButton(m_hWnd, true);
@@ -306,19 +356,11 @@ CPaintDC::~CPaintDC()
 
 // CWaitCursor
 
-CWaitCursor::CWaitCursor()
-{
-    // Without an application there is no pointer to change.
-    if (QGuiApplication::instance() == nullptr)
-        return;
-    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    m_bShown = true;
-}
+CWaitCursor::CWaitCursor() : m_hPrevious(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
 
 CWaitCursor::~CWaitCursor()
 {
-    if (m_bShown && QGuiApplication::instance() != nullptr)
-        QGuiApplication::restoreOverrideCursor();
+    SetCursor(m_hPrevious);
 }
 
 // CWinApp
@@ -355,7 +397,7 @@ int CWinApp::ExitInstance()
 
 int CWinApp::Run()
 {
-    const int code = QApplication::exec();
+    const int code = platform::RunMessageLoop();
     const int exitCode = ExitInstance();
     return exitCode != 0 ? exitCode : code;
 }
@@ -396,8 +438,7 @@ int AfxWinMain(int argc, char** argv)
     CWinApp* app = AfxGetApp();
     if (app == nullptr)
         return 1;
-    const QString executable = argc > 0 ? QFileInfo(QString::fromLocal8Bit(argv[0])).completeBaseName() : QString();
-    app->SetDefaultAppName(CString(executable.toStdU16String()));
+    app->SetDefaultAppName(argc > 0 ? afx::BaseNameOf(CString::FromUtf8(argv[0]).Text()) : CString());
     if (!app->InitInstance())
         return app->ExitInstance();
     return app->Run();

@@ -219,7 +219,7 @@ public:
     CWaitCursor& operator=(const CWaitCursor&) = delete;
 
 private:
-    bool m_bShown = false;
+    HCURSOR m_hPrevious;
 };
 
 class CWinApp : public CCmdTarget {

@@ -1,7 +1,7 @@
 #include "platform/main/singleinstance.h"
 
 #include "platform/framework/afxwin.h"
-#include "platform/window/window.h"
+#include "platform/window/widgets.h"
 
 #include <QCoreApplication>
 #include <QLocalServer>

@@ -1,17 +1,23 @@
-// The window object behind an HWND: a Qt widget and what the platform keeps
-// about it (id, styles, text, images, the dialog's font units, the modal
-// loop, the paint surface). Private to the window layer.
+// The window object behind an HWND, a Qt widget and what the platform keeps
+// about it, and what the window layer's files share. Private to the window
+// layer.
 #pragma once
 
 #include "platform/window/winuser.h"
 
 #include <QObject>
 #include <QSize>
+#include <QString>
 #include <string>
 
-class CWnd;
 class QEventLoop;
+class QRect;
 class QWidget;
+
+namespace platform {
+struct DialogItemRecord;
+struct TemplateName;
+} // namespace platform
 
 enum class WindowKind { Dialog, Button, Edit, Static, ListBox, ComboBox, ScrollBar };
 
@@ -22,8 +28,8 @@ struct HWND__ : QObject {
 
     QWidget* pWidget;
     WindowKind kind;
-    CWnd* pWnd = nullptr;          // the framework object attached to the window
-    CWnd* pTemporaryWnd = nullptr; // made by CWnd::FromHandle, owned here
+    WNDPROC pfnWndProc = &DefWindowProcW;
+    LONG_PTR nUserData = 0; // GWLP_USERDATA: the owner's, never read here
     WORD nId = 0;
     DWORD dwStyle = 0;
     DWORD dwExStyle = 0;
@@ -53,3 +59,29 @@ struct HWND__ : QObject {
     bool bPainting = false;
     RECT paintRect{};
 };
+
+namespace platform {
+
+// A handle of a window that exists now; a stale handle is never followed.
+bool IsLive(HWND window);
+
+QString ToQString(const std::u16string& text);
+
+// The screen and the window that is the screen (windows and positions).
+QSize& Screen();
+HWND& ScreenWindow();
+// Sends a dialog WM_SIZE when its client area's size changed since the last one.
+void NotifyClientSize(HWND window);
+
+// Has the window paint an area of its client surface; false when the window
+// went away meanwhile. ShowClientArea draws the surface into the widget.
+bool PaintClientArea(HWND window, const RECT& area);
+void ShowClientArea(HWND window, const QRect& area);
+
+// The controls: the kind a template's class names (known false when none),
+// a control made from its item, a window's text shown in its widget.
+WindowKind KindOfClass(const TemplateName& name, bool& known);
+HWND CreateControl(HWND dialog, const DialogItemRecord& item, WindowKind kind);
+void ShowText(HWND window);
+
+} // namespace platform

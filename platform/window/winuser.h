@@ -1,7 +1,8 @@
 // The handheld platform's window, dialog and resource services, as the
 // program's code calls them: messages, styles, dialog templates, resource
-// lookup, deferred moves, dialog units and the controls' messages. Handles
-// point to the window layer's own objects (platform/window_p.h).
+// lookup, deferred moves, dialog units, the controls' messages, the message
+// box and the pointer. Handles point to the window layer's own objects
+// (platform/window/window_p.h).
 #pragma once
 
 #include "platform/core/win32.h"
@@ -91,6 +92,7 @@ constexpr WORD kClassComboBox = 0x0085;
 // Messages.
 constexpr UINT WM_NULL = 0x0000;
 constexpr UINT WM_DESTROY = 0x0002;
+constexpr UINT WM_NCDESTROY = 0x0082;
 constexpr UINT WM_SIZE = 0x0005;
 constexpr UINT WM_SETTEXT = 0x000C;
 constexpr UINT WM_GETTEXT = 0x000D;
@@ -150,8 +152,46 @@ constexpr int SW_SHOW = 5;
 constexpr int GWL_STYLE = -16;
 constexpr int GWL_EXSTYLE = -20;
 constexpr int GWL_ID = -12;
+// The window's procedure and the word its owner keeps with it, read and set
+// as pointer-sized values.
+constexpr int GWLP_WNDPROC = -4;
+constexpr int GWLP_USERDATA = -21;
 
 using INT_PTR = std::intptr_t;
+
+// Every message to a window goes to its procedure; a window starts with
+// DefWindowProcW, and whoever owns it may install another.
+using WNDPROC = LRESULT (*)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Message box types, icons and the buttons' results.
+constexpr UINT MB_OK = 0x00000000;
+constexpr UINT MB_OKCANCEL = 0x00000001;
+constexpr UINT MB_ABORTRETRYIGNORE = 0x00000002;
+constexpr UINT MB_YESNOCANCEL = 0x00000003;
+constexpr UINT MB_YESNO = 0x00000004;
+constexpr UINT MB_RETRYCANCEL = 0x00000005;
+constexpr UINT MB_TYPEMASK = 0x0000000F;
+constexpr UINT MB_ICONHAND = 0x00000010;
+constexpr UINT MB_ICONSTOP = MB_ICONHAND;
+constexpr UINT MB_ICONERROR = MB_ICONHAND;
+constexpr UINT MB_ICONQUESTION = 0x00000020;
+constexpr UINT MB_ICONEXCLAMATION = 0x00000030;
+constexpr UINT MB_ICONWARNING = MB_ICONEXCLAMATION;
+constexpr UINT MB_ICONASTERISK = 0x00000040;
+constexpr UINT MB_ICONINFORMATION = MB_ICONASTERISK;
+constexpr UINT MB_ICONMASK = 0x000000F0;
+
+constexpr int IDABORT = 3;
+constexpr int IDRETRY = 4;
+constexpr int IDIGNORE = 5;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
+
+// The system's pointers, the only ones offered.
+struct HCURSOR__;
+using HCURSOR = HCURSOR__*;
+#define IDC_ARROW MAKEINTRESOURCEW(32512)
+#define IDC_WAIT MAKEINTRESOURCEW(32514)
 
 // The platform's standard dialog template and item headers. Each is
 // followed in memory by variable fields (names or ordinals, texts); the
@@ -198,12 +238,17 @@ BOOL DestroyIcon(HICON icon);
 
 // Windows and messages.
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The system's own handling of every message, for every kind of window.
+LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL IsWindow(HWND window);
 BOOL DestroyWindow(HWND window);
 HWND GetParent(HWND window);
 HWND GetDlgItem(HWND dialog, int id);
 int GetDlgCtrlID(HWND window);
 LONG GetWindowLongW(HWND window, int index);
+// GWLP_WNDPROC and GWLP_USERDATA; setting returns the value before.
+LONG_PTR GetWindowLongPtrW(HWND window, int index);
+LONG_PTR SetWindowLongPtrW(HWND window, int index, LONG_PTR value);
 BOOL ShowWindow(HWND window, int command);
 BOOL IsWindowVisible(HWND window);
 BOOL EnableWindow(HWND window, BOOL enable);
@@ -238,8 +283,22 @@ int GetSystemMetrics(int index);
 
 int MulDiv(int number, int numerator, int denominator);
 
+// A modal message box over the owner (or the active window); returns the
+// button pressed, or the box's cancel when it was closed without one.
+int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
+
+HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name);
+// Shows the cursor over the whole application (null: each window's own);
+// returns the one shown before.
+HCURSOR SetCursor(HCURSOR cursor);
+
+// The running program's path, cut to fit the buffer; returns its length.
+DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);
+
 #define SendMessage SendMessageW
 #define LoadIcon LoadIconW
+#define LoadCursor LoadCursorW
+#define MessageBox MessageBoxW
 #define LoadBitmap LoadBitmapW
 #define FindResource FindResourceW
 #define SetDlgItemText SetDlgItemTextW

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/window/resources.h"
+#include "platform/window/widgets.h"
 #include "platform/window/window.h"
 #include "tests/app/QtApplication.h"
 
@@ -31,7 +32,7 @@ inline HWND CreateLayoutTestDialog()
     TestApplication();
     HMODULE module = LayoutTestModule();
     const std::vector<BYTE> bytes = TemplateBytes(module, 200);
-    return platform::CreateDialogFromTemplate(module, bytes.data(), bytes.size(), nullptr, nullptr);
+    return platform::CreateDialogFromTemplate(module, bytes.data(), bytes.size(), nullptr, nullptr, 0);
 }
 
 // A control's rectangle in its dialog's client coordinates.

@@ -54,7 +54,7 @@ TEST(DialogFromTemplate, RefusesDamagedTemplates)
     for (std::size_t length = 0; length < whole.size(); ++length) {
         // Exactly as long as the cut, so that a read past it is caught.
         std::vector<BYTE> cut(whole.begin(), whole.begin() + static_cast<long>(length));
-        EXPECT_EQ(platform::CreateDialogFromTemplate(LayoutTestModule(), cut.data(), cut.size(), nullptr, nullptr),
+        EXPECT_EQ(platform::CreateDialogFromTemplate(LayoutTestModule(), cut.data(), cut.size(), nullptr, nullptr, 0),
                   nullptr)
             << length;
     }
