@@ -13,4 +13,8 @@ CString BaseNameOf(const std::u16string& path);
 // The main window's handle, or null.
 HWND MainWindowHandle();
 
+// The procedure of every window with a framework object: the object is the
+// window's user data, and it lets go of the window with its last message.
+LRESULT FrameworkWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+
 } // namespace afx
