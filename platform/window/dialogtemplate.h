@@ -3,20 +3,13 @@
 // layer builds dialogs from these records.
 #pragma once
 
-#include "platform/window/winuser.h"
+#include "platform/window/templatecursor.h"
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
 namespace platform {
-
-// A name-or-ordinal field: none (an empty string), an ordinal, or a string.
-struct TemplateName {
-    bool bOrdinal = false;
-    WORD nOrdinal = 0;
-    std::u16string strText;
-};
 
 struct DialogItemRecord {
     DWORD dwStyle = 0;
