@@ -44,6 +44,11 @@ struct Picture {
     int mode;
 };
 
+void PrintTo(const Picture& picture, std::ostream* os)
+{
+    *os << picture.name;
+}
+
 PsdFile FileOf(const Picture& picture, bool runLength)
 {
     const int bytesPerSample = picture.depth / 8;

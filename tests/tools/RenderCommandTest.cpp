@@ -56,6 +56,11 @@ struct UsageCase {
     std::vector<std::string> arguments;
 };
 
+void PrintTo(const UsageCase& c, std::ostream* os)
+{
+    *os << c.szName;
+}
+
 class RenderUsage : public testing::TestWithParam<UsageCase> {};
 
 TEST_P(RenderUsage, IsRefusedWithStatusTwoBeforeAnythingIsLoaded)
