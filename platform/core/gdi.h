@@ -97,13 +97,9 @@ COLORREF GetPixel(HDC hdc, int x, int y);
 
 namespace platform {
 
-// Runs draw with a stand-in for hdc: a copy of the context on the caller's
-// stack, drawing into the same surface. Any byte stored into a bitmap may, as
-// far as the compiler can tell, change a context on the heap, so a loop of
-// SetPixel calls on hdc reloads the surface geometry for every pixel; on a
-// copy whose address never escapes, the geometry stays in registers. The copy
-// lives for the call only and is for SetPixel and GetPixel: selecting into it
-// or deleting it is not allowed. A null hdc is passed on as it is.
+// Runs draw with a copy of hdc on the caller's stack, for SetPixel and
+// GetPixel only: the compiler then keeps the surface geometry in registers
+// instead of reloading it after every stored pixel.
 template <typename Draw> void DrawThroughLocalContext(HDC hdc, Draw draw)
 {
     if (hdc == nullptr) {

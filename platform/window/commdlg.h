@@ -1,7 +1,6 @@
-// The handheld platform's common file dialogs: what the dialog is asked to
-// do and what it hands back, in the platform's own terms. They are Qt's
-// widget dialogs, never the desktop's native ones, so that they look and
-// behave the same on every desktop and can be driven by tests.
+// The handheld platform's common file dialogs, on Qt's widget dialogs rather
+// than the desktop's native ones, so that they behave the same everywhere and
+// tests can drive them.
 #pragma once
 
 #include "platform/window/winuser.h"

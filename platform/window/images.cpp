@@ -1,8 +1,6 @@
-// Icons and bitmaps from a module's resources. An icon group (RT_GROUP_ICON)
-// and its images (RT_ICON) are put back together as an .ico file for Qt's
-// reader; a bitmap resource (a DIB without its file header) gets that header
-// back for Qt's BMP reader, and becomes a 24-bit bitmap of the graphics
-// layer, so that DeleteObject releases it like any other.
+// Icons and bitmaps from a module's resources, rebuilt as .ico and .bmp files
+// for Qt's readers; a bitmap becomes one of the graphics layer's own, so that
+// DeleteObject releases it like any other.
 #include "platform/window/images_p.h"
 #include "platform/core/littleendian.h"
 

@@ -1,7 +1,6 @@
-// A cursor over a standard dialog template in memory (DLGTEMPLATE, its
-// fields, then DLGITEMTEMPLATE items with theirs) that never steps past the
-// template's end. The dialog builder and the relayout both walk templates
-// with it, so that they read every field the same way.
+// A cursor over a standard dialog template (DLGTEMPLATE, DLGITEMTEMPLATE and
+// their fields) that never steps past its end; every reader of templates
+// walks them with it, so that all read each field the same way.
 #pragma once
 
 #include "platform/window/winuser.h"
