@@ -4,7 +4,7 @@
 // icon, bitmap, list selection). The dialog is not created anew.
 #pragma once
 
-#include "platform/winuser.h"
+#include "platform/window/winuser.h"
 
 // True when the template was found, every item's control was found and
 // moved, the moves were applied, and fewer than two items carried the id

@@ -1,7 +1,7 @@
 #include "app/QuarnelApp.h"
 
 #include "app/QuarnelDlg.h"
-#include "platform/aygshell.h"
+#include "platform/core/aygshell.h"
 
 BEGIN_MESSAGE_MAP(CQuarnelApp, CWinApp)
 END_MESSAGE_MAP()

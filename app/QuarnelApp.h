@@ -2,7 +2,7 @@
 // the process end when the dialog closes.
 #pragma once
 
-#include "platform/afxwin.h"
+#include "platform/framework/afxwin.h"
 
 class CQuarnelApp : public CWinApp {
 public:

@@ -2,7 +2,7 @@
 #include "app/PictureFit.h"
 #include "app/QuarnelDlg.h"
 #include "app/resource.h"
-#include "platform/afxdlgs.h"
+#include "platform/framework/afxdlgs.h"
 
 namespace {
 

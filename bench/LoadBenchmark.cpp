@@ -7,8 +7,8 @@
 #include "bench/PeakMemory.h"
 #include "bench/StageBenchmarks.h"
 #include "bench/StbDecode.h"
-#include "platform/cstring.h"
-#include "platform/gdi.h"
+#include "platform/core/cstring.h"
+#include "platform/core/gdi.h"
 #include "psd/LoadResult.h"
 #include "psd/PsdDocument.h"
 

@@ -3,7 +3,7 @@
 // conversion of a ready sample block, 4096 x 4096, 8 bits.
 #include "bench/StageBenchmarks.h"
 
-#include "platform/gdi.h"
+#include "platform/core/gdi.h"
 #include "psd/PsdDocument.h"
 
 #include <benchmark/benchmark.h>

@@ -14,8 +14,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "platform/cstring.h"
-#include "platform/gdi.h"
+#include "platform/core/cstring.h"
+#include "platform/core/gdi.h"
 #include "psd/PsdDocument.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // 16-bit fields are signed, so 32768 and above read back negative.
 #pragma once
 
-#include "platform/win32.h"
+#include "platform/core/win32.h"
 
 #include <cstddef>
 #include <cstdint>

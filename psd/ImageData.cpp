@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "platform/gdi.h"
+#include "platform/core/gdi.h"
 #include "psd/LoadResult.h"
 #include "psd/PackBits.h"
 #include "psd/PsdDocument.h"

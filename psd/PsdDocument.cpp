@@ -3,8 +3,8 @@
 // an exception from inside it) into its own load result code.
 #include "psd/PsdDocument.h"
 
-#include "platform/crt.h"
-#include "platform/gdi.h"
+#include "platform/core/crt.h"
+#include "platform/core/gdi.h"
 #include "psd/LoadResult.h"
 
 #include <memory>

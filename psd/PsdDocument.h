@@ -9,8 +9,8 @@
 #include <list>
 #include <string>
 
-#include "platform/cstring.h"
-#include "platform/win32.h"
+#include "platform/core/cstring.h"
+#include "platform/core/win32.h"
 #include "psd/PsdRecords.h"
 
 class CPsdDocument {

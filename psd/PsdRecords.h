@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/win32.h"
+#include "platform/core/win32.h"
 
 struct PsdHeader {
     std::int16_t nChannels = -1;

@@ -1,6 +1,6 @@
 #include "psd/SampleLayout.h"
 
-#include "platform/memory.h"
+#include "platform/core/memory.h"
 
 #include <algorithm>
 #include <bit>

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/win32.h"
+#include "platform/core/win32.h"
 #include "psd/PsdRecords.h"
 
 struct SampleGeometry {

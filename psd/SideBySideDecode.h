@@ -10,7 +10,7 @@
 
 #include <sys/types.h>
 
-#include "platform/win32.h"
+#include "platform/core/win32.h"
 #include "psd/SampleLayout.h"
 
 // Whether a section of this geometry is worth reading side by side: two to

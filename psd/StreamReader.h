@@ -9,7 +9,7 @@
 
 #include <sys/types.h>
 
-#include "platform/win32.h"
+#include "platform/core/win32.h"
 
 class CStreamReader {
 public:

@@ -6,7 +6,7 @@
 // when all the bytes it reads lie inside the block. With as many channels as
 // the mode reads that is every pixel; a damaged header that promises fewer
 // leaves the last pixels white instead of reading past the block.
-#include "platform/gdi.h"
+#include "platform/core/gdi.h"
 #include "psd/PsdDocument.h"
 #include "render/CmykFormula.h"
 

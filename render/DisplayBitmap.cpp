@@ -1,6 +1,6 @@
 // The display bitmap: a white 24-bit bitmap of the picture's size that the
 // pixel conversion then writes into.
-#include "platform/gdi.h"
+#include "platform/core/gdi.h"
 #include "psd/PsdDocument.h"
 
 void CPsdDocument::CreateDisplayBitmap(std::int32_t nWidth, std::int32_t nHeight, std::int32_t nHorizontalResolution,

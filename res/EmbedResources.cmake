@@ -11,7 +11,7 @@ string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${bytes}")
 string(REGEX REPLACE "((0x..,){16})" "\\1\n    " bytes "${bytes}")
 
 set(text "// Generated from ${INPUT} by EmbedResources.cmake; do not edit.\n")
-string(APPEND text "#include \"platform/resources.h\"\n\nnamespace {\n")
+string(APPEND text "#include \"platform/window/resources.h\"\n\nnamespace {\n")
 string(APPEND text "alignas(16) const BYTE kBytes[${size}] = {\n    ${bytes}\n};\n")
 if(SYMBOL)
   string(APPEND text "} // namespace\n\nextern const platform::ResourceImage ${SYMBOL};\n")

@@ -1,6 +1,6 @@
 // Window and dialog style values for the resource script. The resource
 // compiler reads only the preprocessor, so the values the script uses are
-// spelled out here; platform/winuser.h holds the same values for the code.
+// spelled out here; platform/window/winuser.h holds the same values for the code.
 #pragma once
 
 #define WS_POPUP 0x80000000L

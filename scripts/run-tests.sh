@@ -3,4 +3,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh build -DQUARNEL_WERROR=ON
+./scripts/check-layers.sh
 ctest --test-dir build --output-on-failure --parallel "$(nproc)"

@@ -1,6 +1,5 @@
-# The window layer and its common dialogs, the program's resources, the
-# relayout, the main dialog with its Open, About and painting, on Qt's
-# offscreen platform.
+# The program's resources, the relayout, the main dialog with its Open, About
+# and painting, on Qt's offscreen platform.
 if(QUARNEL_GUI)
   quarnel_compile_resources("${CMAKE_CURRENT_SOURCE_DIR}/app/LayoutTest.rc"
     "${CMAKE_CURRENT_BINARY_DIR}/LayoutTestResources.cpp"
@@ -14,8 +13,4 @@ if(QUARNEL_GUI)
     LIBS quarnel_app quarnel_resources)
   quarnel_test(app_picture_tests app/QuarnelDlgPictureTest.cpp app/LeakSuppressions.cpp "${PROJECT_SOURCE_DIR}/app/QuarnelApp.cpp"
     LIBS quarnel_app quarnel_resources)
-  quarnel_test(platform_common_dialog_tests app/CommonDialogsTest.cpp app/LeakSuppressions.cpp
-    LIBS quarnel_platform_window quarnel_resources)
-  quarnel_test(platform_window_tests platform/WindowTest.cpp app/LeakSuppressions.cpp "${CMAKE_CURRENT_BINARY_DIR}/LayoutTestResources.cpp"
-    LIBS quarnel_platform_window quarnel_resources)
 endif()

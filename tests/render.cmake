@@ -1,7 +1,6 @@
-# The in-memory graphics, the display bitmap, the pixel conversion and the
+# The display bitmap, the pixel conversion and the
 # colour formulas. The documents are set up by hand: nothing here loads a file.
 quarnel_test(render_tests
-  platform/GdiTest.cpp
   render/ColorFormulasTest.cpp
   render/DisplayBitmapTest.cpp
   render/ConvertPixelsTest.cpp

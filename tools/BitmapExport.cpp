@@ -1,6 +1,6 @@
 #include "tools/BitmapExport.h"
 
-#include "platform/gdi.h"
+#include "platform/core/gdi.h"
 
 #include <new>
 #include <utility>

@@ -4,7 +4,7 @@
 // context once per pixel.
 #pragma once
 
-#include "platform/win32.h"
+#include "platform/core/win32.h"
 
 #include <cstddef>
 #include <vector>

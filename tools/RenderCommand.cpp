@@ -1,7 +1,7 @@
 #include "tools/RenderCommand.h"
 
 #include "tools/BitmapExport.h"
-#include "platform/cstring.h"
+#include "platform/core/cstring.h"
 #include "psd/LoadResult.h"
 #include "psd/PsdDocument.h"
 #include "tools/BmpWriter.h"

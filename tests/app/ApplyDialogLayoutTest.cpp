@@ -2,8 +2,8 @@
 // refreshed, what stays, and the result.
 #include "app/ApplyDialogLayout.h"
 
-#include "platform/gdi.h"
-#include "platform/images_p.h"
+#include "platform/core/gdi.h"
+#include "platform/window/images_p.h"
 #include "tests/app/LayoutTestModule.h"
 
 #include <QWidget>
@@ -199,7 +199,7 @@ TEST(ApplyDialogLayoutBeforeControls, FindsNoneAndChangesNothing)
     const DLGTEMPLATE empty{WS_POPUP, 0, 0, 0, 0, 100, 100};
     std::vector<BYTE> bytes(sizeof empty + 6, 0);
     std::memcpy(bytes.data(), &empty, sizeof empty);
-    HWND dialog = platform::CreateDialogFromTemplate(LayoutTestModule(), bytes.data(), bytes.size(), nullptr, nullptr);
+    HWND dialog = platform::CreateDialogFromTemplate(LayoutTestModule(), bytes.data(), bytes.size(), nullptr, nullptr, 0);
     ASSERT_NE(dialog, nullptr);
     EXPECT_FALSE(ApplyDialogLayout(LayoutTestModule(), dialog, MAKEINTRESOURCEW(200)));
     EXPECT_TRUE(platform::WidgetOf(dialog)->findChildren<QWidget*>().isEmpty());

@@ -2,8 +2,9 @@
 // template 200 without a framework object: what the relayout tests lay out.
 #pragma once
 
-#include "platform/resources.h"
-#include "platform/window.h"
+#include "platform/window/resources.h"
+#include "platform/window/widgets.h"
+#include "platform/window/window.h"
 #include "tests/app/QtApplication.h"
 
 #include <cstring>
@@ -31,7 +32,7 @@ inline HWND CreateLayoutTestDialog()
     TestApplication();
     HMODULE module = LayoutTestModule();
     const std::vector<BYTE> bytes = TemplateBytes(module, 200);
-    return platform::CreateDialogFromTemplate(module, bytes.data(), bytes.size(), nullptr, nullptr);
+    return platform::CreateDialogFromTemplate(module, bytes.data(), bytes.size(), nullptr, nullptr, 0);
 }
 
 // A control's rectangle in its dialog's client coordinates.

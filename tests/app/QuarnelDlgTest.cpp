@@ -64,6 +64,17 @@ struct ScreenCase {
     bool bPortrait;
 };
 
+std::string ScreenName(const ScreenCase& c)
+{
+    const char* shape = c.nWidth < c.nHeight ? "Portrait" : c.nWidth > c.nHeight ? "Landscape" : "Square";
+    return shape + std::to_string(c.nWidth) + "x" + std::to_string(c.nHeight);
+}
+
+void PrintTo(const ScreenCase& c, std::ostream* os)
+{
+    *os << ScreenName(c);
+}
+
 class QuarnelDlgScreen : public QuarnelDlgTest, public ::testing::WithParamInterface<ScreenCase> {};
 
 TEST_P(QuarnelDlgScreen, SizeChoosesTheTemplateByTheScreensShape)
@@ -96,7 +107,8 @@ TEST_P(QuarnelDlgScreen, SizeChoosesTheTemplateByTheScreensShape)
 
 INSTANTIATE_TEST_SUITE_P(Screens, QuarnelDlgScreen,
                          ::testing::Values(ScreenCase{240, 320, true}, ScreenCase{320, 240, false},
-                                           ScreenCase{300, 300, false}));
+                                           ScreenCase{300, 300, false}),
+                         [](const ::testing::TestParamInfo<ScreenCase>& info) { return ScreenName(info.param); });
 
 TEST_F(QuarnelDlgTest, TurningToLandscapeMovesOnlyOpenAndPicture)
 {

@@ -3,8 +3,8 @@
 #include "QuarnelVersion.h"
 #include "app/resource.h"
 
-#include "platform/images_p.h"
-#include "platform/resources.h"
+#include "platform/window/images_p.h"
+#include "platform/window/resources.h"
 #include "tests/app/QtApplication.h"
 
 #include <cstring>
@@ -78,6 +78,16 @@ struct TemplateExpectation {
     std::vector<ItemExpectation> items;
 };
 
+std::string TemplateName(const TemplateExpectation& expected)
+{
+    return (expected.id == IDD_MAIN ? "Portrait" : "Landscape") + std::to_string(expected.id);
+}
+
+void PrintTo(const TemplateExpectation& expected, std::ostream* os)
+{
+    *os << TemplateName(expected);
+}
+
 constexpr DWORD kPushButton = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
 constexpr DWORD kHiddenMarker = WS_CHILD | SS_BITMAP;
 
@@ -132,7 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
             IDD_MAIN_WIDE,
             210,
             {{kPushButton, 0, 7, 7, 35, 14, IDC_OPEN, kClassButton, u"&Open"},
-             {kHiddenMarker | WS_VISIBLE, WS_EX_CLIENTEDGE, 7, 25, 17, 15, IDC_PICTURE, kClassStatic, u""}}}));
+             {kHiddenMarker | WS_VISIBLE, WS_EX_CLIENTEDGE, 7, 25, 17, 15, IDC_PICTURE, kClassStatic, u""}}}),
+    [](const ::testing::TestParamInfo<TemplateExpectation>& info) { return TemplateName(info.param); });
 
 WORD WordAt(const BYTE* p)
 {

@@ -1,8 +1,8 @@
 // Loads every file of the shared corpus into a fresh document and compares
 // the load result, the display bitmap's size and resolution and every pixel
 // with the reference results listed in expected.tsv.
-#include "platform/cstring.h"
-#include "platform/gdi.h"
+#include "platform/core/cstring.h"
+#include "platform/core/gdi.h"
 #include "psd/LoadResult.h"
 #include "psd/PsdDocument.h"
 #include "tests/conformance/PngFile.h"

@@ -2,7 +2,7 @@
 // the stream holds only the image data section.
 #include <gtest/gtest.h>
 
-#include "platform/gdi.h"
+#include "platform/core/gdi.h"
 #include "psd/LoadResult.h"
 #include "psd/PsdDocument.h"
 #include "tests/support/BitmapPixels.h"

@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "platform/gdi.h"
+#include "platform/core/gdi.h"
 #include "psd/LoadResult.h"
 #include "psd/PsdDocument.h"
 #include "tests/support/BitmapPixels.h"
@@ -43,6 +43,11 @@ struct Picture {
     int depth;
     int mode;
 };
+
+void PrintTo(const Picture& picture, std::ostream* os)
+{
+    *os << picture.name;
+}
 
 PsdFile FileOf(const Picture& picture, bool runLength)
 {

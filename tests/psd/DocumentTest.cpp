@@ -1,4 +1,4 @@
-#include "platform/gdi.h"
+#include "platform/core/gdi.h"
 #include "psd/LoadResult.h"
 #include "psd/PsdDocument.h"
 #include "tests/support/TempFile.h"

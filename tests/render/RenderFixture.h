@@ -4,7 +4,7 @@
 // a memory context.
 #pragma once
 
-#include "platform/gdi.h"
+#include "platform/core/gdi.h"
 #include "psd/PsdDocument.h"
 #include "tests/support/BitmapPixels.h"
 

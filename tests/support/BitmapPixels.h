@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/gdi.h"
+#include "platform/core/gdi.h"
 
 inline std::vector<COLORREF> BitmapPixels(HBITMAP bitmap)
 {

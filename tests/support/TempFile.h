@@ -8,7 +8,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "platform/cstring.h"
+#include "platform/core/cstring.h"
 #include "tests/support/PsdBuilder.h"
 
 class TempFile {

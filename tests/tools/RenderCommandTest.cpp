@@ -1,7 +1,7 @@
 // The quarnel-render command, run in-process on small built PSD files.
 #include "tools/RenderCommand.h"
 
-#include "platform/cstring.h"
+#include "platform/core/cstring.h"
 #include "psd/LoadResult.h"
 #include "psd/PsdDocument.h"
 #include "tests/tools/ToolTestSupport.h"
@@ -55,6 +55,11 @@ struct UsageCase {
     const char* szName;
     std::vector<std::string> arguments;
 };
+
+void PrintTo(const UsageCase& c, std::ostream* os)
+{
+    *os << c.szName;
+}
 
 class RenderUsage : public testing::TestWithParam<UsageCase> {};
 

@@ -2,7 +2,7 @@
 // files and a hand-made display bitmap.
 #pragma once
 
-#include "platform/gdi.h"
+#include "platform/core/gdi.h"
 #include "tests/conformance/PngFile.h"
 #include "tests/support/BitmapPixels.h"
 #include "tests/support/PsdBuilder.h"

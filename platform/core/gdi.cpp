@@ -1,0 +1,203 @@
+#include "platform/core/gdi.h"
+#include "platform/core/memory.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace {
+
+// Largest pixel store a DIB section may have; its size must fit the
+// header's 32-bit fields.
+constexpr std::size_t kMaxBitmapBytes = static_cast<std::size_t>(std::numeric_limits<LONG>::max());
+
+// A memory context starts with this placeholder selected, as on the device;
+// it has no pixels, so drawing into such a context changes nothing.
+GdiBitmap& DefaultBitmap()
+{
+    static GdiBitmap bitmap = [] {
+        GdiBitmap b;
+        b.bStock = true;
+        return b;
+    }();
+    return bitmap;
+}
+
+GdiBrush& StockBrush(int object)
+{
+    static GdiBrush brushes[6];
+    static const bool ready = [] {
+        const COLORREF colors[6] = {RGB(255, 255, 255), RGB(192, 192, 192), RGB(128, 128, 128),
+                                    RGB(64, 64, 64),    RGB(0, 0, 0),       RGB(0, 0, 0)};
+        for (int i = 0; i < 6; ++i) {
+            brushes[i].bStock = true;
+            brushes[i].color = colors[i];
+        }
+        brushes[NULL_BRUSH].bHollow = true;
+        return true;
+    }();
+    (void)ready;
+    return brushes[object];
+}
+
+void Attach(GdiDeviceContext& dc, GdiBitmap* bitmap)
+{
+    if (dc.pBitmap != nullptr)
+        --dc.pBitmap->nSelections;
+    dc.pBitmap = bitmap;
+    dc.pTopRow = nullptr;
+    dc.nRowStride = 0;
+    dc.nSurfaceWidth = 0;
+    dc.nSurfaceHeight = 0;
+    if (dc.pBitmap != nullptr) {
+        ++dc.pBitmap->nSelections;
+        if (dc.pBitmap->pBits && dc.pBitmap->nWidth > 0 && dc.pBitmap->nHeight > 0) {
+            dc.pTopRow = dc.pBitmap->Row(0);
+            dc.nRowStride = dc.pBitmap->nStride;
+            dc.nSurfaceWidth = dc.pBitmap->nWidth;
+            dc.nSurfaceHeight = dc.pBitmap->nHeight;
+        }
+    }
+}
+
+} // namespace
+
+HDC GetDC(HWND hWnd)
+{
+    // Only the screen's context is offered here; the window layer hands out
+    // the contexts of its windows.
+    if (hWnd != nullptr)
+        return nullptr;
+    auto* dc = new (std::nothrow) GdiDeviceContext;
+    if (dc != nullptr)
+        dc->bScreen = true;
+    return dc;
+}
+
+int ReleaseDC(HWND, HDC hdc)
+{
+    if (hdc == nullptr || !hdc->bScreen)
+        return 0;
+    delete hdc;
+    return 1;
+}
+
+HDC CreateCompatibleDC(HDC)
+{
+    auto* dc = new (std::nothrow) GdiDeviceContext;
+    if (dc != nullptr)
+        dc->hBrush = &StockBrush(WHITE_BRUSH);
+    return dc;
+}
+
+BOOL DeleteDC(HDC hdc)
+{
+    if (hdc == nullptr)
+        return FALSE;
+    Attach(*hdc, nullptr);
+    delete hdc;
+    return TRUE;
+}
+
+HBITMAP CreateDIBSection(HDC, const BITMAPINFO* pbmi, UINT usage, void** ppvBits, HANDLE hSection, DWORD offset)
+{
+    if (ppvBits != nullptr)
+        *ppvBits = nullptr;
+    // The context only matters for palette colours: with DIB_RGB_COLORS it
+    // is not needed and may be null, as on the device.
+    if (pbmi == nullptr || usage != DIB_RGB_COLORS || hSection != nullptr || offset != 0)
+        return nullptr;
+    const BITMAPINFOHEADER& header = pbmi->bmiHeader;
+    if (header.biSize < sizeof(BITMAPINFOHEADER) || header.biPlanes != 1 || header.biBitCount != 24 ||
+        header.biCompression != BI_RGB)
+        return nullptr;
+    // Only bottom-up bitmaps of a positive size are made.
+    if (header.biWidth <= 0 || header.biHeight <= 0)
+        return nullptr;
+    const std::size_t stride = (static_cast<std::size_t>(header.biWidth) * 3 + 3) & ~static_cast<std::size_t>(3);
+    if (stride > kMaxBitmapBytes / static_cast<std::size_t>(header.biHeight))
+        return nullptr;
+    const std::size_t size = stride * static_cast<std::size_t>(header.biHeight);
+
+    auto* bitmap = new (std::nothrow) GdiBitmap;
+    if (bitmap == nullptr)
+        return nullptr;
+    bitmap->pBits.reset(new (std::nothrow) BYTE[size]);
+    if (!bitmap->pBits) {
+        delete bitmap;
+        return nullptr;
+    }
+    platform::AdviseHugePages(bitmap->pBits.get(), size);
+    // Fresh DIB sections start black on the device: zeroed memory.
+    std::memset(bitmap->pBits.get(), 0, size);
+    bitmap->header = header;
+    bitmap->nWidth = header.biWidth;
+    bitmap->nHeight = header.biHeight;
+    bitmap->nStride = stride;
+    if (ppvBits != nullptr)
+        *ppvBits = bitmap->pBits.get();
+    return bitmap;
+}
+
+HGDIOBJ SelectObject(HDC hdc, HGDIOBJ hObject)
+{
+    if (hdc == nullptr || hObject == nullptr)
+        return nullptr;
+    if (auto* bitmap = dynamic_cast<GdiBitmap*>(hObject)) {
+        // The screen has no surface to select into.
+        if (hdc->bScreen)
+            return nullptr;
+        GdiBitmap* previous = hdc->pBitmap != nullptr ? hdc->pBitmap : &DefaultBitmap();
+        Attach(*hdc, bitmap == &DefaultBitmap() ? nullptr : bitmap);
+        return previous;
+    }
+    if (dynamic_cast<GdiBrush*>(hObject) != nullptr) {
+        HGDIOBJ previous = hdc->hBrush != nullptr ? hdc->hBrush : &StockBrush(WHITE_BRUSH);
+        hdc->hBrush = hObject;
+        return previous;
+    }
+    return nullptr;
+}
+
+HGDIOBJ GetStockObject(int object)
+{
+    if (object < WHITE_BRUSH || object > NULL_BRUSH)
+        return nullptr;
+    return &StockBrush(object);
+}
+
+BOOL DeleteObject(HGDIOBJ hObject)
+{
+    if (hObject == nullptr)
+        return FALSE;
+    if (hObject->bStock)
+        return TRUE;
+    // As on the device, an object still selected into a context stays.
+    if (auto* bitmap = dynamic_cast<GdiBitmap*>(hObject); bitmap != nullptr && bitmap->nSelections > 0)
+        return FALSE;
+    delete hObject;
+    return TRUE;
+}
+
+namespace platform {
+
+HBITMAP CreateRgbBitmap(LONG width, LONG height, LONG xPelsPerMeter, LONG yPelsPerMeter)
+{
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    info.bmiHeader.biXPelsPerMeter = xPelsPerMeter;
+    info.bmiHeader.biYPelsPerMeter = yPelsPerMeter;
+    HDC screen = GetDC(nullptr);
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, nullptr, nullptr, 0);
+    ReleaseDC(nullptr, screen);
+    return bitmap;
+}
+
+} // namespace platform

@@ -1,0 +1,118 @@
+// The graphics device interface, in memory: device-independent bitmaps,
+// memory device contexts, the stock brushes, FillRect, SetPixel and
+// StretchBlt. Pixels are reached only through these calls.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+#include "platform/core/win32.h"
+
+// Every object a graphics handle points to.
+struct GdiObject {
+    virtual ~GdiObject() = default;
+    bool bStock = false;
+};
+
+// A 24-bit bitmap stored as the platform stores a bottom-up DIB section: the
+// last picture row first, 3 bytes a pixel in the order blue, green, red, each
+// row padded to a multiple of 4 bytes.
+struct GdiBitmap final : GdiObject {
+    BITMAPINFOHEADER header{};
+    LONG nWidth = 0;
+    LONG nHeight = 0;
+    std::size_t nStride = 0;
+    std::unique_ptr<BYTE[]> pBits;
+    int nSelections = 0; // device contexts this bitmap is selected into
+
+    // Memory of picture row y (0 = top row).
+    BYTE* Row(LONG y) { return pBits.get() + static_cast<std::size_t>(nHeight - 1 - y) * nStride; }
+    const BYTE* Row(LONG y) const
+    {
+        return pBits.get() + static_cast<std::size_t>(nHeight - 1 - y) * nStride;
+    }
+};
+
+struct GdiBrush final : GdiObject {
+    COLORREF color = 0;
+    bool bHollow = false;
+};
+
+// A device context. A memory context draws into the bitmap selected into it;
+// the screen context has no surface of its own; the window layer makes paint
+// contexts whose surface is the window's client area.
+struct GdiDeviceContext {
+    GdiBitmap* pBitmap = nullptr; // the drawing surface, or null
+    // The surface's geometry, copied when a bitmap is selected so that
+    // SetPixel finds a pixel with one look at the context: the top picture
+    // row, the distance between rows and the size (0 x 0 without pixels).
+    BYTE* pTopRow = nullptr;
+    std::size_t nRowStride = 0;
+    LONG nSurfaceWidth = 0;
+    LONG nSurfaceHeight = 0;
+    HGDIOBJ hBrush = nullptr;
+    bool bScreen = false;
+};
+
+HDC GetDC(HWND hWnd);
+int ReleaseDC(HWND hWnd, HDC hdc);
+HDC CreateCompatibleDC(HDC hdc);
+BOOL DeleteDC(HDC hdc);
+
+HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, void** ppvBits, HANDLE hSection,
+                         DWORD offset);
+HGDIOBJ SelectObject(HDC hdc, HGDIOBJ hObject);
+HGDIOBJ GetStockObject(int object);
+BOOL DeleteObject(HGDIOBJ hObject);
+
+int FillRect(HDC hdc, const RECT* rect, HBRUSH brush);
+BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc, int wSrc,
+                int hSrc, DWORD rop);
+
+// Nearest pixel: destination offset d of a stretch of source length s onto
+// destination length n reads source offset d * s / n. Painting and its tests
+// share this rule.
+inline int StretchSourceOffset(int d, int s, int n)
+{
+    return static_cast<int>(static_cast<long long>(d) * s / n);
+}
+
+// Called once per pixel, so it does no lookup, locking or allocation: the
+// handle is the context itself, and the context holds the geometry of the
+// bitmap selected into it.
+inline COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color)
+{
+    if (hdc == nullptr || static_cast<unsigned>(x) >= static_cast<unsigned>(hdc->nSurfaceWidth) ||
+        static_cast<unsigned>(y) >= static_cast<unsigned>(hdc->nSurfaceHeight))
+        return CLR_INVALID;
+    // Rows are stored bottom-up: picture row y lies y strides below the top row.
+    BYTE* pixel = hdc->pTopRow - static_cast<std::size_t>(y) * hdc->nRowStride + static_cast<std::size_t>(x) * 3;
+    pixel[0] = GetBValue(color);
+    pixel[1] = GetGValue(color);
+    pixel[2] = GetRValue(color);
+    return color;
+}
+
+COLORREF GetPixel(HDC hdc, int x, int y);
+
+namespace platform {
+
+// Runs draw with a copy of hdc on the caller's stack, for SetPixel and
+// GetPixel only: the compiler then keeps the surface geometry in registers
+// instead of reloading it after every stored pixel.
+template <typename Draw> void DrawThroughLocalContext(HDC hdc, Draw draw)
+{
+    if (hdc == nullptr) {
+        draw(hdc);
+        return;
+    }
+    GdiDeviceContext local = *hdc;
+    draw(&local);
+}
+
+// A 24-bit bottom-up DIB section of the given size and resolution, made on
+// the screen's context and zeroed; null when it cannot be made. For the
+// layer's own surfaces and images.
+HBITMAP CreateRgbBitmap(LONG width, LONG height, LONG xPelsPerMeter = 0, LONG yPelsPerMeter = 0);
+
+} // namespace platform

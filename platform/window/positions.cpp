@@ -1,0 +1,180 @@
+// Window positions, deferred moves and the handheld's screen.
+#include "platform/window/window.h"
+#include "platform/window/window_p.h"
+
+#include <QGuiApplication>
+#include <QWidget>
+#include <algorithm>
+#include <vector>
+
+using platform::IsLive;
+using platform::Screen;
+
+namespace {
+
+// Empty until the screen is first asked for: its size comes from the dialog font.
+QSize g_screenSize;
+HWND g_screenWindow = nullptr;
+
+} // namespace
+
+namespace platform {
+
+// The handheld's portrait screen, 240 x 320 pixels at its dialog font's
+// base units of 6 x 13, that is 160 x 197 dialog units, measured here in
+// this desktop's dialog font, so that the program's templates fit as they
+// do on the device.
+QSize& Screen()
+{
+    if (!g_screenSize.isValid()) {
+        if (QGuiApplication::instance() == nullptr)
+            return g_screenSize = QSize(240, 320);
+        const LONG units = GetDialogBaseUnits();
+        g_screenSize = QSize(MulDiv(160, LOWORD(static_cast<UINT_PTR>(units)), 4),
+                             MulDiv(197, HIWORD(static_cast<UINT_PTR>(units)), 8));
+    }
+    return g_screenSize;
+}
+
+HWND& ScreenWindow()
+{
+    return g_screenWindow;
+}
+
+void NotifyClientSize(HWND window)
+{
+    if (window->kind != WindowKind::Dialog)
+        return;
+    const QSize size = window->pWidget->size();
+    if (window == g_screenWindow)
+        Screen() = size;
+    if (size == window->lastNotifiedSize)
+        return;
+    window->lastNotifiedSize = size;
+    SendMessageW(window, WM_SIZE, SIZE_RESTORED,
+                 MAKELPARAM(static_cast<WORD>(size.width()), static_cast<WORD>(size.height())));
+}
+
+void BecomeScreen(HWND dialog)
+{
+    if (!IsLive(dialog) || dialog->kind != WindowKind::Dialog || GetParent(dialog) != nullptr ||
+        g_screenWindow != nullptr)
+        return;
+    g_screenWindow = dialog;
+    Screen() = dialog->pWidget->size();
+}
+
+} // namespace platform
+
+BOOL SetWindowPos(HWND window, HWND, int x, int y, int cx, int cy, UINT flags)
+{
+    if (!IsLive(window) || cx < 0 || cy < 0)
+        return FALSE;
+    QWidget* widget = window->pWidget;
+    // The screen window stays where the desktop put it: moving it is turning
+    // or resizing the handheld's screen, never moving it.
+    const bool move = (flags & SWP_NOMOVE) == 0 && window != g_screenWindow;
+    const bool size = (flags & SWP_NOSIZE) == 0;
+    if (move && size)
+        widget->setGeometry(x, y, cx, cy);
+    else if (move)
+        widget->move(x, y);
+    else if (size)
+        widget->resize(cx, cy);
+    platform::NotifyClientSize(window);
+    return TRUE;
+}
+
+BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL)
+{
+    return SetWindowPos(window, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+BOOL GetWindowRect(HWND window, LPRECT rect)
+{
+    if (!IsLive(window) || rect == nullptr)
+        return FALSE;
+    const QPoint origin = window->pWidget->mapToGlobal(QPoint(0, 0));
+    const QSize size = window->pWidget->size();
+    *rect = RECT{origin.x(), origin.y(), origin.x() + size.width(), origin.y() + size.height()};
+    return TRUE;
+}
+
+BOOL GetClientRect(HWND window, LPRECT rect)
+{
+    if (!IsLive(window) || rect == nullptr)
+        return FALSE;
+    *rect = RECT{0, 0, window->pWidget->width(), window->pWidget->height()};
+    return TRUE;
+}
+
+BOOL ScreenToClient(HWND window, LPPOINT point)
+{
+    if (!IsLive(window) || point == nullptr)
+        return FALSE;
+    const QPoint local = window->pWidget->mapFromGlobal(QPoint(point->x, point->y));
+    *point = POINT{local.x(), local.y()};
+    return TRUE;
+}
+
+BOOL ClientToScreen(HWND window, LPPOINT point)
+{
+    if (!IsLive(window) || point == nullptr)
+        return FALSE;
+    const QPoint global = window->pWidget->mapToGlobal(QPoint(point->x, point->y));
+    *point = POINT{global.x(), global.y()};
+    return TRUE;
+}
+
+// Deferred positioning.
+struct HDWP__ {
+    struct Move {
+        HWND window;
+        int x, y, cx, cy;
+        UINT flags;
+    };
+    std::vector<Move> moves;
+};
+
+HDWP BeginDeferWindowPos(int numWindows)
+{
+    if (numWindows < 0)
+        return nullptr;
+    auto* batch = new HDWP__;
+    batch->moves.reserve(static_cast<std::size_t>(numWindows));
+    return batch;
+}
+
+HDWP DeferWindowPos(HDWP batch, HWND window, HWND, int x, int y, int cx, int cy, UINT flags)
+{
+    constexpr UINT kKnownFlags = SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE;
+    if (batch == nullptr || !IsLive(window) || (flags & ~kKnownFlags) != 0)
+        return nullptr;
+    batch->moves.push_back({window, x, y, std::max(0, cx), std::max(0, cy), flags});
+    return batch;
+}
+
+BOOL EndDeferWindowPos(HDWP batch)
+{
+    if (batch == nullptr)
+        return FALSE;
+    BOOL applied = TRUE;
+    for (const HDWP__::Move& move : batch->moves)
+        if (!IsLive(move.window) || !SetWindowPos(move.window, nullptr, move.x, move.y, move.cx, move.cy, move.flags))
+            applied = FALSE;
+    delete batch;
+    return applied;
+}
+
+int GetSystemMetrics(int index)
+{
+    switch (index) {
+    case SM_CXSCREEN: return Screen().width();
+    case SM_CYSCREEN: return Screen().height();
+    case SM_CXICON:
+    case SM_CYICON: return 32;
+    case SM_CXSMICON:
+    case SM_CYSMICON: return 16;
+    default: return 0;
+    }
+}

@@ -1,0 +1,38 @@
+// The window layer's calls beyond the device's own, for the framework and the
+// start-up; no Qt type appears here (the Qt side is in widgets.h).
+#pragma once
+
+#include "platform/core/gdi.h"
+#include "platform/window/winuser.h"
+
+#include <cstddef>
+
+namespace platform {
+
+// Builds a dialog from its template: the window with windowProc (null: the
+// system's) and userData, then WM_SIZE, the controls, WM_INITDIALOG and the
+// window shown when the template says visible. Null when the template is
+// damaged or names a class there is none of.
+HWND CreateDialogFromTemplate(HMODULE module, const BYTE* bytes, std::size_t size, HWND parent, WNDPROC windowProc,
+                              LPARAM userData);
+
+// Runs the modal loop until EndDialog; returns the dialog's result.
+int RunModalLoop(HWND dialog);
+
+// The application's message loop; returns its exit code.
+int RunMessageLoop();
+
+// The close button of the caption bar sends IDOK (the handheld's caption OK)
+// instead of IDCANCEL.
+void SetCaptionOkButton(HWND dialog, bool captionOk);
+
+// Makes a top-level dialog that fills the handheld's screen the screen
+// itself (what SM_CXSCREEN and SM_CYSCREEN give), when no other window is:
+// resizing it then resizes or turns the screen.
+void BecomeScreen(HWND dialog);
+
+// The client area's drawing surface, as the last paint left it; null before
+// the first paint.
+const GdiBitmap* ClientSurface(HWND window);
+
+} // namespace platform

@@ -1,0 +1,87 @@
+// The window object behind an HWND, a Qt widget and what the platform keeps
+// about it, and what the window layer's files share. Private to the window
+// layer.
+#pragma once
+
+#include "platform/window/winuser.h"
+
+#include <QObject>
+#include <QSize>
+#include <QString>
+#include <string>
+
+class QEventLoop;
+class QRect;
+class QWidget;
+
+namespace platform {
+struct DialogItemRecord;
+struct TemplateName;
+} // namespace platform
+
+enum class WindowKind { Dialog, Button, Edit, Static, ListBox, ComboBox, ScrollBar };
+
+// Owned by its widget as a child object: it goes when the widget goes.
+struct HWND__ : QObject {
+    HWND__(QWidget* widget, WindowKind windowKind);
+    ~HWND__() override;
+
+    QWidget* pWidget;
+    WindowKind kind;
+    WNDPROC pfnWndProc = &DefWindowProcW;
+    LONG_PTR nUserData = 0; // GWLP_USERDATA: the owner's, never read here
+    WORD nId = 0;
+    DWORD dwStyle = 0;
+    DWORD dwExStyle = 0;
+    std::u16string strText;
+
+    // Static controls: the one image shown and its kind.
+    HANDLE hImage = nullptr;
+    WPARAM nImageType = IMAGE_BITMAP;
+
+    // Dialogs.
+    HMODULE hModule = nullptr;
+    HICON hBigIcon = nullptr;
+    HICON hSmallIcon = nullptr;
+    int nBaseUnitX = 4;
+    int nBaseUnitY = 8;
+    bool bCaptionOk = false; // the close button sends IDOK instead of IDCANCEL
+    bool bEnded = false;
+    int nResult = 0;
+    QEventLoop* pModalLoop = nullptr;
+    QSize lastNotifiedSize{-1, -1};
+
+    // Painting: the client area's surface and what the next paint erases.
+    HBITMAP hSurface = nullptr;
+    bool bEraseRequested = true; // a new window is invalid all over
+    bool bInvalidatedWithoutErase = false;
+    bool bSurfaceFresh = false; // painted by UpdateWindow, not yet shown
+    bool bPainting = false;
+    RECT paintRect{};
+};
+
+namespace platform {
+
+// A handle of a window that exists now; a stale handle is never followed.
+bool IsLive(HWND window);
+
+QString ToQString(const std::u16string& text);
+
+// The screen and the window that is the screen (windows and positions).
+QSize& Screen();
+HWND& ScreenWindow();
+// Sends a dialog WM_SIZE when its client area's size changed since the last one.
+void NotifyClientSize(HWND window);
+
+// Has the window paint an area of its client surface; false when the window
+// went away meanwhile. ShowClientArea draws the surface into the widget.
+bool PaintClientArea(HWND window, const RECT& area);
+void ShowClientArea(HWND window, const QRect& area);
+
+// The controls: the kind a template's class names (known false when none),
+// a control made from its item, a window's text shown in its widget.
+WindowKind KindOfClass(const TemplateName& name, bool& known);
+HWND CreateControl(HWND dialog, const DialogItemRecord& item, WindowKind kind);
+void ShowText(HWND window);
+
+} // namespace platform

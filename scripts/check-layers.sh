@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Checks the include graph of the program's own code (everything but tests/):
+# the platform layer's rooms include only downwards (main -> framework ->
+# window -> core), Qt is included only in platform/window/ and
+# platform/main/, and no header includes itself back through others.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+status=0
+fail() {
+  echo "check-layers: $*" >&2
+  status=1
+}
+
+sources() {
+  git ls-files -- "$@" | grep -E '\.(h|cpp)$' || true
+}
+
+# room ROOM HIGHER...: no file of platform/ROOM includes a higher room.
+room() {
+  local room=$1
+  shift
+  local pattern hits
+  pattern="#include \"platform/($(IFS='|'; echo "$*"))/"
+  hits=$(sources "platform/$room" | xargs -r grep -HnE "$pattern" || true)
+  [ -z "$hits" ] || fail "platform/$room includes a higher room:"$'\n'"$hits"
+}
+room core window framework main
+room window framework main
+room framework main
+
+# Qt only where the windows are.
+for file in $(sources . | grep -vE '^(tests|platform/window|platform/main)/'); do
+  if grep -qE '#include <Q' "$file"; then
+    fail "Qt header outside platform/window and platform/main: $file"
+  fi
+done
+
+# No circle among the project's own includes.
+sources . | grep -v '^tests/' | python3 -c '
+import re, sys
+files = [line.strip() for line in sys.stdin if line.strip()]
+known = set(files)
+edges = {}
+for name in files:
+    with open(name, encoding="utf-8") as f:
+        edges[name] = [m for m in re.findall(r"#include \"([^\"]+)\"", f.read()) if m in known]
+state = {}
+def visit(node, path):
+    state[node] = "open"
+    for target in edges[node]:
+        if state.get(target) == "open":
+            print("check-layers: include circle: " + " -> ".join(path[path.index(target):] + [target]), file=sys.stderr)
+            sys.exit(1)
+        if target not in state:
+            visit(target, path + [target])
+    state[node] = "done"
+for name in files:
+    if name not in state:
+        visit(name, [name])
+' || status=1
+
+exit $status
