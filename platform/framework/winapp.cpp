@@ -90,6 +90,17 @@ void CWinApp::SetDefaultAppName(const CString& strExecutableName)
     m_pszAppName = m_strAppName;
 }
 
+void CWinApp::SetCommandLine(const CString& strCommandLine)
+{
+    m_strCmdLine = strCommandLine;
+    m_lpCmdLine = m_strCmdLine;
+}
+
+CDocument* CWinApp::OpenDocumentFile(LPCWSTR)
+{
+    return nullptr;
+}
+
 CWinApp* AfxGetApp()
 {
     return g_pApp;

@@ -19,6 +19,8 @@ private:
     HCURSOR m_hPrevious;
 };
 
+class CDocument;
+
 class CWinApp : public CCmdTarget {
 public:
     // The one application object; its name, when none is given, is the
@@ -34,13 +36,21 @@ public:
     // Records the key name; nothing is read or written under it.
     void SetRegistryKey(LPCWSTR lpszRegistryKey);
 
+    // Opens a file that the desktop or a later start of the program hands
+    // over while this one runs. The framework's own opens nothing.
+    virtual CDocument* OpenDocumentFile(LPCWSTR lpszFileName);
+
     CWnd* m_pMainWnd = nullptr;
     LPCWSTR m_pszAppName = nullptr;
     LPCWSTR m_pszRegistryKey = nullptr;
     HINSTANCE m_hInstance = nullptr;
+    // The command line after the program's name (the file to open), empty
+    // when there is none; set by the start-up before InitInstance.
+    LPCWSTR m_lpCmdLine = u"";
 
     // Called by the start-up, before InitInstance.
     void SetDefaultAppName(const CString& strExecutableName);
+    void SetCommandLine(const CString& strCommandLine);
 
 protected:
     DECLARE_MESSAGE_MAP()
@@ -48,6 +58,7 @@ protected:
 private:
     CString m_strAppName;
     CString m_strRegistryKey;
+    CString m_strCmdLine;
 };
 
 CWinApp* AfxGetApp();
