@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include "psd/BigEndian.h"
 #include "psd/PackBits.h"
 #include "psd/StreamReader.h"
 
@@ -28,11 +29,10 @@ bool ChannelStarts(FILE* stream, off_t sectionStart, std::int64_t nChannels, std
     for (off_t& start : starts) {
         start = offset;
         for (std::int64_t row = 0; row < nHeight; ++row) {
-            BYTE high = 0;
-            BYTE low = 0;
-            if (!counts.ReadByte(high) || !counts.ReadByte(low))
+            BYTE count[2] = {0, 0};
+            if (!counts.ReadByte(count[0]) || !counts.ReadByte(count[1]))
                 return false;
-            offset += (high << 8) | low;
+            offset += BigEndian::ToUInt16(count);
         }
     }
     return true;
