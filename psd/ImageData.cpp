@@ -2,6 +2,7 @@
 
 #include "platform/gdi.h"
 #include "psd/BigEndian.h"
+#include "psd/LoadMemory.h"
 #include "psd/LoadResult.h"
 #include "psd/PackBits.h"
 #include "psd/PsdDocument.h"
@@ -67,6 +68,18 @@ int CPsdDocument::ReadImageData(FILE* stream)
     if (bytesLeft >= 0 && bytesLeft < fewestBytes)
         return LoadResult::kTruncatedImageData;
 
+    // Everything the load will hold at once: the sample block, the bitmap
+    // when one will be made, and the decoder's buffers.
+    const bool sideBySide = packed && ReadsSideBySide(geometry);
+    const bool makesBitmap = (m_header.nDepth == 8 || m_header.nDepth == 16) &&
+                             CanShowPicture(m_header, m_colorModeData, m_nColorCount);
+    const std::uint64_t peakBytes =
+        static_cast<std::uint64_t>(geometry.nBlockBytes) +
+        (makesBitmap ? DisplayBitmapBytes(m_header.nWidth, m_header.nHeight) : 0) +
+        std::max(DecoderWorkingBytes(1, 0, 0), sideBySide ? SideBySideWorkingBytes(geometry) : 0);
+    if (!WithinMemoryLimit(peakBytes))
+        return LoadResult::kImageDataFailed;
+
     // A failed allocation throws; the load turns it into its own code. The
     // block is not filled with 254 first: a decode that completes has stored
     // every byte of the section, which covers the whole block, and one that
@@ -75,7 +88,7 @@ int CPsdDocument::ReadImageData(FILE* stream)
     CSampleBlock samples(static_cast<std::size_t>(geometry.nBlockBytes));
 
     bool complete = false;
-    if (packed && ReadsSideBySide(geometry)) {
+    if (sideBySide) {
         const off_t sectionStart = ftello(stream);
         if (sectionStart >= 0) {
             complete = ReadPackedSideBySide(stream, sectionStart, geometry, m_header.nHeight, samples.Get());

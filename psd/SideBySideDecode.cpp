@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include "psd/BigEndian.h"
+#include "psd/LoadMemory.h"
 #include "psd/PackBits.h"
 #include "psd/StreamReader.h"
 
@@ -44,6 +45,11 @@ bool ReadsSideBySide(const SampleGeometry& geometry)
 {
     return geometry.nBytesPerSample == 1 && geometry.nChannels > 1 && geometry.nChannels <= kMostChannels &&
            geometry.nChannelBytes > 0;
+}
+
+std::uint64_t SideBySideWorkingBytes(const SampleGeometry& geometry)
+{
+    return DecoderWorkingBytes(geometry.nChannels + 1, geometry.nChannels, std::min(kPieceBytes, geometry.nChannelBytes));
 }
 
 bool ReadPackedSideBySide(FILE* stream, off_t sectionStart, const SampleGeometry& geometry, std::int64_t nHeight,
