@@ -6,13 +6,6 @@
 
 #include <cstring>
 
-namespace {
-
-// An indexed picture's palette: 256 red, 256 green, 256 blue values.
-constexpr std::int32_t kPaletteSize = 768;
-
-} // namespace
-
 bool CPsdDocument::ReadColorModeData(FILE* stream, ColorModeData& colorModeData)
 {
     if (colorModeData.nLength > 0)
@@ -29,7 +22,7 @@ bool CPsdDocument::ReadColorModeData(FILE* stream, ColorModeData& colorModeData)
     // memory for bytes that are not there (a 100-byte file may claim 2 GiB).
     // Such a section is refused like an array that cannot be allocated: the
     // new length stays, the array stays null.
-    if (colorModeData.nLength > kPaletteSize && colorModeData.nLength > BytesLeftInStream(stream))
+    if (colorModeData.nLength > kPaletteBytes && colorModeData.nLength > BytesLeftInStream(stream))
         return false;
 
     const auto nLength = static_cast<std::size_t>(colorModeData.nLength);

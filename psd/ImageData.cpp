@@ -1,10 +1,13 @@
 #include <algorithm>
 
 #include "platform/core/gdi.h"
+#include "psd/BigEndian.h"
+#include "psd/LoadMemory.h"
 #include "psd/LoadResult.h"
 #include "psd/PackBits.h"
 #include "psd/PsdDocument.h"
 #include "psd/SampleLayout.h"
+#include "psd/ShowRule.h"
 #include "psd/SideBySideDecode.h"
 #include "psd/StreamReader.h"
 #include "psd/StreamSize.h"
@@ -34,18 +37,6 @@ bool ReadRaw(CStreamReader& reader, std::int64_t sectionBytes, CSampleScatter& o
     return true;
 }
 
-// Channels the conversion needs for a colour mode; 0 for a mode it cannot
-// show.
-int ChannelsNeeded(std::int16_t colorMode)
-{
-    switch (colorMode) {
-    case 1: case 2: case 8: return 1;
-    case 3: case 7: case 9: return 3;
-    case 4: return 4;
-    default: return 0;
-    }
-}
-
 } // namespace
 
 int CPsdDocument::ReadImageData(FILE* stream)
@@ -55,19 +46,19 @@ int CPsdDocument::ReadImageData(FILE* stream)
     BYTE code[2];
     if (std::fread(code, 1, 2, stream) != 2)
         return LoadResult::kTruncatedImageData;
-    const auto compression = static_cast<std::int16_t>((code[0] << 8) | code[1]);
+    const std::int16_t compression = BigEndian::ToInt16(code);
     switch (compression) {
-    case 0:
-    case 1: break;
-    case 2: return LoadResult::kZipCompression;
-    case 3: return LoadResult::kZipPredictionCompression;
+    case Compression::kRaw:
+    case Compression::kRunLength: break;
+    case Compression::kZip: return LoadResult::kZipCompression;
+    case Compression::kZipPrediction: return LoadResult::kZipPredictionCompression;
     default: return LoadResult::kUnknownCompression;
     }
 
     SampleGeometry geometry;
     if (!SampleGeometry::FromHeader(m_header, geometry))
         return LoadResult::kImageDataFailed;
-    const bool packed = compression == 1;
+    const bool packed = compression == Compression::kRunLength;
     const std::int64_t rowCountBytes = packed ? geometry.nChannels * m_header.nHeight * 2 : 0;
 
     // Refuse data that cannot fill the picture before allocating for it.
@@ -77,6 +68,18 @@ int CPsdDocument::ReadImageData(FILE* stream)
     if (bytesLeft >= 0 && bytesLeft < fewestBytes)
         return LoadResult::kTruncatedImageData;
 
+    // Everything the load will hold at once: the sample block, the bitmap
+    // when one will be made, and the decoder's buffers.
+    const bool sideBySide = packed && ReadsSideBySide(geometry);
+    const bool makesBitmap = (m_header.nDepth == 8 || m_header.nDepth == 16) &&
+                             CanShowPicture(m_header, m_colorModeData, m_nColorCount);
+    const std::uint64_t peakBytes =
+        static_cast<std::uint64_t>(geometry.nBlockBytes) +
+        (makesBitmap ? DisplayBitmapBytes(m_header.nWidth, m_header.nHeight) : 0) +
+        std::max(DecoderWorkingBytes(1, 0, 0), sideBySide ? SideBySideWorkingBytes(geometry) : 0);
+    if (!WithinMemoryLimit(peakBytes))
+        return LoadResult::kImageDataFailed;
+
     // A failed allocation throws; the load turns it into its own code. The
     // block is not filled with 254 first: a decode that completes has stored
     // every byte of the section, which covers the whole block, and one that
@@ -85,7 +88,7 @@ int CPsdDocument::ReadImageData(FILE* stream)
     CSampleBlock samples(static_cast<std::size_t>(geometry.nBlockBytes));
 
     bool complete = false;
-    if (packed && ReadsSideBySide(geometry)) {
+    if (sideBySide) {
         const off_t sectionStart = ftello(stream);
         if (sectionStart >= 0) {
             complete = ReadPackedSideBySide(stream, sectionStart, geometry, m_header.nHeight, samples.Get());
@@ -119,11 +122,7 @@ int CPsdDocument::ReadImageData(FILE* stream)
     } else if (m_header.nDepth != 8 && m_header.nDepth != 16) {
         result = LoadResult::kUnsupportedDepth;
     } else {
-        const int needed = ChannelsNeeded(m_header.nColorMode);
-        const bool paletteUnusable =
-            m_header.nColorMode == 2 && (m_colorModeData.pData == nullptr || m_colorModeData.nLength != 768 ||
-                                         (m_nColorCount <= 0 && m_nColorCount != -1));
-        if (needed == 0 || m_header.nChannels < needed || paletteUnusable)
+        if (!CanShowPicture(m_header, m_colorModeData, m_nColorCount))
             return LoadResult::kCannotShow;
         CreateDisplayBitmap(m_header.nWidth, m_header.nHeight, horizontal, vertical, 24);
     }

@@ -11,7 +11,8 @@ const char* Meaning(int code)
     case kBadColorModeData: return "the colour mode data cannot be read";
     case kBadImageResources: return "the image resources section is damaged";
     case kBadLayerSection: return "the layer and mask section cannot be skipped";
-    case kImageDataFailed: return "the picture's size is out of range or memory ran out";
+    case kImageDataFailed:
+        return "the picture is too large: its size is out of range, over the memory limit, or memory ran out";
     case kOneBitDepth: return "pictures of 1 bit per channel are not shown";
     case kUnsupportedDepth: return "only 8 and 16 bits per channel are shown";
     case kNoDisplayBitmap: return "no display bitmap could be made";

@@ -36,29 +36,32 @@ bool TakeLiteral(CStreamReader& reader, std::int64_t& nLeft, BYTE*& pOut, std::i
 
 } // namespace
 
+bool ReadPackBitsRun(CStreamReader& reader, PackBitsProgress& run)
+{
+    run = PackBitsProgress{};
+    BYTE header = 0;
+    if (!reader.ReadByte(header))
+        return false;
+    if (header < 128)
+        run.nLiteralLeft = header + 1;
+    else if (header > 128)
+        run.nRepeatLeft = 257 - header;
+    return run.nRepeatLeft == 0 || reader.ReadByte(run.nRepeatValue);
+}
+
 bool DecodePackBits(CStreamReader& reader, std::int64_t nChannels, std::int64_t nChannelBytes, CSampleScatter& out)
 {
     for (std::int64_t channel = 0; channel < nChannels; ++channel) {
         std::int64_t count = 0;
         while (count < nChannelBytes) {
-            BYTE header = 0;
-            if (!reader.ReadByte(header))
+            PackBitsProgress run;
+            if (!ReadPackBitsRun(reader, run))
                 return false;
-            if (header < 128) {
-                // A literal run of header + 1 bytes.
-                const std::int64_t length = header + 1;
-                count += length;
-                if (!PassLiteral(reader, length, [&out](const BYTE* bytes, std::int64_t n) { out.Write(bytes, n); }))
-                    return false;
-            } else if (header > 128) {
-                // 257 - header copies of the next byte; 128 is no run at all.
-                BYTE value = 0;
-                if (!reader.ReadByte(value))
-                    return false;
-                const std::int64_t length = 257 - header;
-                count += length;
-                out.Fill(value, length);
-            }
+            count += run.nLiteralLeft + run.nRepeatLeft;
+            if (!PassLiteral(reader, run.nLiteralLeft,
+                             [&out](const BYTE* bytes, std::int64_t n) { out.Write(bytes, n); }))
+                return false;
+            out.Fill(run.nRepeatValue, run.nRepeatLeft);
         }
     }
     return true;
@@ -78,15 +81,7 @@ bool DecodePackBitsPart(CStreamReader& reader, PackBitsProgress& progress, BYTE*
         }
         if (pOut == pEnd)
             return true;
-        BYTE header = 0;
-        if (!reader.ReadByte(header))
+        if (!ReadPackBitsRun(reader, progress))
             return false;
-        if (header < 128) {
-            progress.nLiteralLeft = header + 1;
-        } else if (header > 128) {
-            if (!reader.ReadByte(progress.nRepeatValue))
-                return false;
-            progress.nRepeatLeft = 257 - header;
-        }
     }
 }

@@ -20,6 +20,13 @@ struct PackBitsProgress {
     BYTE nRepeatValue = 0;
 };
 
+// Reads the next run's header, and for a repeat its value byte, into run:
+// a header h of 0..127 is a literal of h + 1 bytes (left in the stream), 129..255 is
+// 257 - h copies of the value, 128 is no run at all (both counts 0). False
+// when the stream ends first. Every decoder of the section reads its runs
+// through this.
+bool ReadPackBitsRun(CStreamReader& reader, PackBitsProgress& run);
+
 // Decodes the next nCount bytes of one channel into pOut, reading headers
 // only while fewer than nCount bytes are decoded, as DecodePackBits does at
 // a channel's end; what a run holds beyond nCount is kept in progress for

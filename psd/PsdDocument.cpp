@@ -5,6 +5,7 @@
 
 #include "platform/core/crt.h"
 #include "platform/core/gdi.h"
+#include "psd/LoadMemory.h"
 #include "psd/LoadResult.h"
 
 #include <memory>
@@ -33,6 +34,7 @@ CPsdDocument::~CPsdDocument()
 
 int CPsdDocument::Load(CString path)
 {
+    NoteLoadStarted();
     StreamPtr stream(_wfopen(path, u"rb"));
     if (!stream)
         return LoadResult::kCannotOpen;

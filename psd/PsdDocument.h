@@ -6,11 +6,11 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <list>
 #include <string>
 
 #include "platform/core/cstring.h"
 #include "platform/core/win32.h"
+#include "psd/NameList.h"
 #include "psd/PsdRecords.h"
 
 class CPsdDocument {
@@ -66,5 +66,5 @@ public:
     ThumbnailInfo m_thumbnail;
     bool m_bThumbnailLoaded = false;
     bool m_bRightsMarked = false;
-    std::list<std::string> m_alphaChannelNames;
+    CNameList m_alphaChannelNames; // in file order
 };

@@ -29,7 +29,7 @@ bool SampleGeometry::FromHeader(const PsdHeader& header, SampleGeometry& geometr
     if (__builtin_mul_overflow(rowBytes, static_cast<std::int64_t>(header.nHeight), &geometry.nChannelBytes) ||
         __builtin_mul_overflow(geometry.nChannelBytes, geometry.nChannels, &geometry.nSectionBytes))
         return false;
-    geometry.bHighBytesOnly = header.nColorMode == 3 && geometry.nBytesPerSample == 2;
+    geometry.bHighBytesOnly = header.nColorMode == ColorMode::kRgb && geometry.nBytesPerSample == 2;
     geometry.nBlockBytes = geometry.bHighBytesOnly ? geometry.nSectionBytes / 2 : geometry.nSectionBytes;
     // The row byte counts of run-length data take two bytes a row.
     const std::int64_t rowCountBytes = geometry.nChannels * header.nHeight * 2;

@@ -6,6 +6,8 @@
 
 #include <sys/types.h>
 
+#include "psd/BigEndian.h"
+#include "psd/LoadMemory.h"
 #include "psd/PackBits.h"
 #include "psd/StreamReader.h"
 
@@ -28,11 +30,10 @@ bool ChannelStarts(FILE* stream, off_t sectionStart, std::int64_t nChannels, std
     for (off_t& start : starts) {
         start = offset;
         for (std::int64_t row = 0; row < nHeight; ++row) {
-            BYTE high = 0;
-            BYTE low = 0;
-            if (!counts.ReadByte(high) || !counts.ReadByte(low))
+            BYTE count[2] = {0, 0};
+            if (!counts.ReadByte(count[0]) || !counts.ReadByte(count[1]))
                 return false;
-            offset += (high << 8) | low;
+            offset += BigEndian::ToUInt16(count);
         }
     }
     return true;
@@ -44,6 +45,11 @@ bool ReadsSideBySide(const SampleGeometry& geometry)
 {
     return geometry.nBytesPerSample == 1 && geometry.nChannels > 1 && geometry.nChannels <= kMostChannels &&
            geometry.nChannelBytes > 0;
+}
+
+std::uint64_t SideBySideWorkingBytes(const SampleGeometry& geometry)
+{
+    return DecoderWorkingBytes(geometry.nChannels + 1, geometry.nChannels, std::min(kPieceBytes, geometry.nChannelBytes));
 }
 
 bool ReadPackedSideBySide(FILE* stream, off_t sectionStart, const SampleGeometry& geometry, std::int64_t nHeight,

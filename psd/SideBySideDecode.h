@@ -18,6 +18,11 @@
 // sample.
 bool ReadsSideBySide(const SampleGeometry& geometry);
 
+// The memory the side-by-side reading holds besides the block: a reader
+// and a piece of decoded bytes for every channel, and the reader of the row
+// byte counts.
+std::uint64_t SideBySideWorkingBytes(const SampleGeometry& geometry);
+
 // Reads the run-length section at sectionStart, the stream's position (its
 // row byte counts first), side by side into the block. The row byte counts say where each
 // channel starts, but they are not trusted: the result is accepted only when

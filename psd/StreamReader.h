@@ -45,9 +45,10 @@ public:
     // Where the next byte lies in the stream (positioned readers only).
     off_t Offset() const { return m_nOffset - static_cast<off_t>(m_end - m_next); }
 
-private:
+    // The memory each reader holds.
     static constexpr std::size_t kBufferSize = 64 * 1024;
 
+private:
     bool Refill()
     {
         if (m_bPositioned && fseeko(m_stream, m_nOffset, SEEK_SET) != 0) {

@@ -7,7 +7,9 @@
 // the mode reads that is every pixel; a damaged header that promises fewer
 // leaves the last pixels white instead of reading past the block.
 #include "platform/core/gdi.h"
+#include "psd/BigEndian.h"
 #include "psd/PsdDocument.h"
+#include "psd/ShowRule.h"
 #include "render/CmykFormula.h"
 
 #include <algorithm>
@@ -17,9 +19,6 @@
 #include <type_traits>
 
 namespace {
-
-constexpr int kPaletteSize = 768; // 256 reds, 256 greens, 256 blues
-constexpr int kPlaneSize = 256;
 
 // A product of sizes, formed in 64 bits. A block longer than a 32-bit signed
 // count cannot have been handed over, so such a product, like a negative
@@ -45,14 +44,7 @@ std::int64_t BlockBound(std::int64_t a, std::int64_t b, std::int64_t c, std::int
 // samples keep their last four bytes.
 inline std::int32_t SampleValue(const BYTE* p, int nWidth)
 {
-    if (nWidth == 1)
-        return p[0];
-    if (nWidth == 2)
-        return (p[0] << 8) | p[1];
-    std::uint32_t value = 0;
-    for (int k = 0; k < nWidth; ++k)
-        value = (value << 8) | p[k];
-    return static_cast<std::int32_t>(value);
+    return static_cast<std::int32_t>(BigEndian::Assemble(p, static_cast<std::size_t>(nWidth)));
 }
 
 // Runs body with the sample width as a compile-time constant for the widths
@@ -159,7 +151,7 @@ void CPsdDocument::ConvertPixels(const BYTE* pSamples)
     const std::int64_t nSampleByteCount = BlockBound(nHeight, nChannels, nBytesPerSample, nWidth);
 
     const std::int16_t nMode = m_header.nColorMode;
-    if (nMode != 1 && nMode != 2 && nMode != 3 && nMode != 4 && nMode != 7 && nMode != 8 && nMode != 9)
+    if (ChannelsShown(nMode) == 0)
         return;
 
     HDC hdc = CreateCompatibleDC(nullptr);
@@ -171,8 +163,8 @@ void CPsdDocument::ConvertPixels(const BYTE* pSamples)
     const std::int64_t nStep = static_cast<std::int64_t>(nChannels) * s;
 
     switch (nMode) {
-    case 1:   // grayscale
-    case 8: { // duotone, shown as its gray channel: its inks are not used
+    case ColorMode::kGrayscale:
+    case ColorMode::kDuotone: { // shown as its gray channel: its inks are not used
         // 16-bit gray shows its high byte.
         const int nShift = nDepth == 16 ? 8 : 0;
         WithSampleWidth(s, [&](auto s) {
@@ -184,24 +176,22 @@ void CPsdDocument::ConvertPixels(const BYTE* pSamples)
         });
         break;
     }
-    case 2: { // indexed
+    case ColorMode::kIndexed: {
         // A picture without a colour-count resource (-1) is drawn from its
         // palette too; a count read as 0 or below keeps it white.
-        const BYTE* pPalette = m_colorModeData.pData;
-        const bool bGateOpen = pPalette != nullptr && m_colorModeData.nLength == kPaletteSize &&
-                               (m_nColorCount > 0 || m_nColorCount == -1);
-        if (!bGateOpen)
+        if (!PaletteShowable(m_colorModeData, m_nColorCount))
             break;
+        const BYTE* pPalette = m_colorModeData.pData;
         // The index is the first byte of the pixel; further channels (alpha)
         // are skipped by the step. Every index is looked up, none is
         // transparent.
         DrawPixels(hdc, pSamples, nSampleByteCount, nStep, 1, nWidth, [pPalette](const BYTE* p) {
             const int index = p[0];
-            return RGB(pPalette[index], pPalette[kPlaneSize + index], pPalette[2 * kPlaneSize + index]);
+            return RGB(pPalette[index], pPalette[kPaletteEntries + index], pPalette[2 * kPaletteEntries + index]);
         });
         break;
     }
-    case 3: { // RGB: at 16 bits the block holds the high byte of each sample
+    case ColorMode::kRgb: { // at 16 bits the block holds the high byte of each sample
         const int w = nBytesPerSample == 2 ? 1 : s;
         const std::int64_t nRgbStep = static_cast<std::int64_t>(nChannels) * w;
         const std::int64_t nBound = BlockBound(nHeight, nWidth, nChannels, w);
@@ -213,14 +203,14 @@ void CPsdDocument::ConvertPixels(const BYTE* pSamples)
         });
         break;
     }
-    case 4:   // CMYK
-    case 7: { // multichannel: cyan, magenta, yellow and, from four channels on, black
-        if (nMode == 7 && nChannels < 3)
+    case ColorMode::kCmyk:
+    case ColorMode::kMultichannel: { // cyan, magenta, yellow and, from four channels on, black
+        if (nMode == ColorMode::kMultichannel && nChannels < ChannelsShown(nMode))
             break;
         // A sample of 0 is full ink. The divisor is 2^depth, so the largest
         // sample leaves 1/2^depth of ink: 8-bit white shows as 253.
         const double scale = 1.0 / std::pow(2.0, nDepth);
-        const bool bBlack = nMode == 4 || nChannels >= 4;
+        const bool bBlack = nMode == ColorMode::kCmyk || nChannels >= 4;
         const int nInks = bBlack ? 4 : 3;
         if (nDepth == 8) {
             // The formula in its exact integer form (render/CmykFormula.h),
@@ -283,7 +273,7 @@ void CPsdDocument::ConvertPixels(const BYTE* pSamples)
         });
         break;
     }
-    case 9: { // Lab
+    case ColorMode::kLab: {
         // The lightness scale maps the largest sample to 99, never 100.
         const double range = std::pow(2.0, nDepth);
         const double lightnessScale = 1.0 / (range * 0.01);

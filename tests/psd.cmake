@@ -4,4 +4,5 @@ quarnel_test(psd_reader_tests
   psd/ImageResourcesTest.cpp
   psd/LayerSectionTest.cpp
   psd/DocumentTest.cpp
+  psd/MemoryLimitTest.cpp
   LIBS quarnel_document)

@@ -4,4 +4,5 @@ quarnel_test(robustness_tests
   robustness/AllocationCounter.cpp
   robustness/DamagedFilesTest.cpp
   robustness/TruncationSweepTest.cpp
+  robustness/MemoryLimitTest.cpp
   LIBS quarnel_document)

@@ -5,7 +5,9 @@
 
 #include <fstream>
 #include <gtest/gtest.h>
+#include <list>
 #include <sstream>
+#include <string>
 #include <tuple>
 
 namespace {
