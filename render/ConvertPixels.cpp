@@ -9,6 +9,7 @@
 #include "platform/gdi.h"
 #include "psd/PsdDocument.h"
 #include "render/CmykFormula.h"
+#include "render/LabFast.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,12 +75,6 @@ inline BYTE LowByte(std::int32_t value)
     return static_cast<BYTE>(value & 0xFF);
 }
 
-inline COLORREF LimitedRgb(int red, int green, int blue)
-{
-    return RGB(static_cast<BYTE>(std::clamp(red, 0, 255)), static_cast<BYTE>(std::clamp(green, 0, 255)),
-               static_cast<BYTE>(std::clamp(blue, 0, 255)));
-}
-
 // The one pixel walk of every branch. It is driven by the byte offset and
 // the position follows it: x runs across a row of nWidth pixels (one pixel a
 // row for a width below 1, where x wraps at once), then y moves on, and a
@@ -139,6 +134,28 @@ void DrawPixelsInBatches(HDC hdc, const BYTE* pSamples, std::int64_t nBound, std
                [&colors, &colorOf](HDC local, const BYTE* p, int x, int y, int n) {
                    for (int i = 0; i < n; ++i)
                        colors[i] = colorOf(p + i * nStep);
+                   for (int i = 0; i < n; ++i)
+                       SetPixel(local, x + i, y, colors[i]);
+               });
+}
+
+// Lab pixels a row piece at a time: labOf(p, L, a, b) turns a pixel's
+// samples into its Lab value, the piece's colours come from the batch form
+// of the Lab formula (render/LabFast.h), and then are set one by one.
+template <typename LabOf>
+void DrawLabPixels(HDC hdc, const BYTE* pSamples, std::int64_t nBound, std::int64_t nStep, std::int64_t nPixelBytes,
+                   std::int32_t nWidth, LabOf labOf)
+{
+    constexpr int kBatch = 256;
+    std::int32_t L[kBatch];
+    std::int32_t a[kBatch];
+    std::int32_t b[kBatch];
+    COLORREF colors[kBatch];
+    WalkPixels(hdc, pSamples, nBound, nStep, nPixelBytes, nWidth, kBatch,
+               [&](HDC local, const BYTE* p, int x, int y, int n) {
+                   for (int i = 0; i < n; ++i)
+                       labOf(p + i * nStep, L[i], a[i], b[i]);
+                   render::LabToLimitedColors(L, a, b, n, colors);
                    for (int i = 0; i < n; ++i)
                        SetPixel(local, x + i, y, colors[i]);
                });
@@ -278,32 +295,40 @@ void CPsdDocument::ConvertPixels(const BYTE* pSamples)
                            int green = 0;
                            int blue = 0;
                            render::CmykToRgb(c, m, y, k, red, green, blue);
-                           return LimitedRgb(red, green, blue);
+                           return render::LimitedRgb(red, green, blue);
                        });
         });
         break;
     }
     case 9: { // Lab
+        if (nDepth == 8) {
+            // At 8 bits the scales below are exactly 25/64 and 1: L is 25v/64
+            // rounded down and a, b are v - 128, the same integers as the
+            // general rule gives, without its floating point.
+            DrawLabPixels(hdc, pSamples, nSampleByteCount, nStep, 3, nWidth,
+                          [](const BYTE* p, std::int32_t& L, std::int32_t& a, std::int32_t& b) {
+                              L = (p[0] * 25) >> 6;
+                              a = p[1] - 128;
+                              b = p[2] - 128;
+                          });
+            break;
+        }
         // The lightness scale maps the largest sample to 99, never 100.
         const double range = std::pow(2.0, nDepth);
         const double lightnessScale = 1.0 / (range * 0.01);
         const double chromaScale = 1.0 / (range * 0.00390625);
         WithSampleWidth(s, [&](auto s) {
-            DrawPixels(hdc, pSamples, nSampleByteCount, nStep, 3 * static_cast<std::int64_t>(s), nWidth,
-                       [s, lightnessScale, chromaScale](const BYTE* p) {
-                           // Through single precision, which is exact for 8- and 16-bit samples.
-                           const double vL = static_cast<float>(SampleValue(p, s));
-                           const double va = static_cast<float>(SampleValue(p + s, s));
-                           const double vb = static_cast<float>(SampleValue(p + 2 * s, s));
-                           const int L = static_cast<int>(vL * lightnessScale);
-                           const int a = static_cast<int>(va * chromaScale - 128.0);
-                           const int b = static_cast<int>(vb * chromaScale - 128.0);
-                           int red = 0;
-                           int green = 0;
-                           int blue = 0;
-                           LabToRgb(L, a, b, red, green, blue);
-                           return LimitedRgb(red, green, blue);
-                       });
+            DrawLabPixels(hdc, pSamples, nSampleByteCount, nStep, 3 * static_cast<std::int64_t>(s), nWidth,
+                          [s, lightnessScale, chromaScale](const BYTE* p, std::int32_t& L, std::int32_t& a,
+                                                           std::int32_t& b) {
+                              // Through single precision, which is exact for 8- and 16-bit samples.
+                              const double vL = static_cast<float>(SampleValue(p, s));
+                              const double va = static_cast<float>(SampleValue(p + s, s));
+                              const double vb = static_cast<float>(SampleValue(p + 2 * s, s));
+                              L = static_cast<int>(vL * lightnessScale);
+                              a = static_cast<int>(va * chromaScale - 128.0);
+                              b = static_cast<int>(vb * chromaScale - 128.0);
+                          });
         });
         break;
     }

@@ -1,0 +1,28 @@
+// Lab colours for a run of pixels at once: the same colours as the exact
+// per-pixel formula (CPsdDocument::LabToRgb) limited to 0..255, worked out
+// with vector arithmetic where the processor has it. The argument for why
+// the results are the formula's is in render/LabFast.cpp.
+#pragma once
+
+#include "platform/win32.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace render {
+
+// A colour from red, green and blue limited to 0..255, as the pixel
+// conversion draws the formulas' unlimited results.
+inline COLORREF LimitedRgb(int red, int green, int blue)
+{
+    return RGB(static_cast<BYTE>(std::clamp(red, 0, 255)), static_cast<BYTE>(std::clamp(green, 0, 255)),
+               static_cast<BYTE>(std::clamp(blue, 0, 255)));
+}
+
+// colors[i] = LimitedRgb of LabToRgb(L[i], a[i], b[i]) for i < count, for
+// any integers; pixels outside L 0..100, a and b -128..127 take the exact
+// formula.
+void LabToLimitedColors(const std::int32_t* L, const std::int32_t* a, const std::int32_t* b, int count,
+                        COLORREF* colors);
+
+} // namespace render
