@@ -142,16 +142,17 @@ void DrawPixelsInBatches(HDC hdc, const BYTE* pSamples, std::int64_t nBound, std
 // Lab pixels a row piece at a time: labOf(p, L, a, b) turns a pixel's
 // samples into its Lab value, the piece's colours come from the batch form
 // of the Lab formula (render/LabFast.h), and then are set one by one.
+constexpr int kLabBatch = 256;
+
 template <typename LabOf>
 void DrawLabPixels(HDC hdc, const BYTE* pSamples, std::int64_t nBound, std::int64_t nStep, std::int64_t nPixelBytes,
                    std::int32_t nWidth, LabOf labOf)
 {
-    constexpr int kBatch = 256;
-    std::int32_t L[kBatch];
-    std::int32_t a[kBatch];
-    std::int32_t b[kBatch];
-    COLORREF colors[kBatch];
-    WalkPixels(hdc, pSamples, nBound, nStep, nPixelBytes, nWidth, kBatch,
+    std::int32_t L[kLabBatch];
+    std::int32_t a[kLabBatch];
+    std::int32_t b[kLabBatch];
+    COLORREF colors[kLabBatch];
+    WalkPixels(hdc, pSamples, nBound, nStep, nPixelBytes, nWidth, kLabBatch,
                [&](HDC local, const BYTE* p, int x, int y, int n) {
                    for (int i = 0; i < n; ++i)
                        labOf(p + i * nStep, L[i], a[i], b[i]);
@@ -302,15 +303,13 @@ void CPsdDocument::ConvertPixels(const BYTE* pSamples)
     }
     case 9: { // Lab
         if (nDepth == 8) {
-            // At 8 bits the scales below are exactly 25/64 and 1: L is 25v/64
-            // rounded down and a, b are v - 128, the same integers as the
-            // general rule gives, without its floating point.
-            DrawLabPixels(hdc, pSamples, nSampleByteCount, nStep, 3, nWidth,
-                          [](const BYTE* p, std::int32_t& L, std::int32_t& a, std::int32_t& b) {
-                              L = (p[0] * 25) >> 6;
-                              a = p[1] - 128;
-                              b = p[2] - 128;
-                          });
+            WalkPixels(hdc, pSamples, nSampleByteCount, nStep, 3, nWidth, kLabBatch,
+                       [nStep](HDC local, const BYTE* p, int x, int y, int n) {
+                           COLORREF colors[kLabBatch];
+                           render::LabSamplesToLimitedColors(p, nStep, n, colors);
+                           for (int i = 0; i < n; ++i)
+                               SetPixel(local, x + i, y, colors[i]);
+                       });
             break;
         }
         // The lightness scale maps the largest sample to 99, never 100.

@@ -103,12 +103,16 @@ struct Linear4 {
 
 // fx, fy or fz through the inverse companding: the cube, or the straight
 // part below the threshold.
-__attribute__((target("avx2,fma"), always_inline)) inline __m256d InverseCompanding(__m256d t)
+__attribute__((target("avx2,fma"), always_inline)) inline __m256d InverseCompanding(__m256d t, __m256d cube)
 {
-    const __m256d cube = _mm256_mul_pd(_mm256_mul_pd(t, t), t);
     const __m256d straight =
         _mm256_fmadd_pd(t, _mm256_set1_pd(kOneOver7787), _mm256_set1_pd(-kSixteenOver116 * kOneOver7787));
     return _mm256_blendv_pd(straight, cube, _mm256_cmp_pd(cube, _mm256_set1_pd(kCubeThreshold), _CMP_GT_OQ));
+}
+
+__attribute__((target("avx2,fma"), always_inline)) inline __m256d Cube(__m256d t)
+{
+    return _mm256_mul_pd(_mm256_mul_pd(t, t), t);
 }
 
 __attribute__((target("avx2,fma"), always_inline)) inline __m256d MatrixRow(__m256d x, __m256d y, __m256d z, double kx, double ky,
@@ -124,9 +128,19 @@ __attribute__((target("avx2,fma"), always_inline)) inline Linear4 LinearRgb(__m1
         _mm256_fmadd_pd(_mm256_cvtepi32_pd(L), _mm256_set1_pd(kOneOver116), _mm256_set1_pd(16.0 * kOneOver116));
     const __m256d fx = _mm256_fmadd_pd(_mm256_cvtepi32_pd(a), _mm256_set1_pd(0.002), fy);
     const __m256d fz = _mm256_fnmadd_pd(_mm256_cvtepi32_pd(b), _mm256_set1_pd(0.005), fy);
-    const __m256d x = InverseCompanding(fx);
-    const __m256d y = InverseCompanding(fy);
-    const __m256d z = InverseCompanding(fz);
+    __m256d x = Cube(fx);
+    __m256d y = Cube(fy);
+    __m256d z = Cube(fz);
+    // Most groups lie above the threshold in all three; the others blend.
+    const __m256d threshold = _mm256_set1_pd(kCubeThreshold);
+    const __m256d allCubes = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(x, threshold, _CMP_GT_OQ),
+                                                         _mm256_cmp_pd(y, threshold, _CMP_GT_OQ)),
+                                           _mm256_cmp_pd(z, threshold, _CMP_GT_OQ));
+    if (_mm256_movemask_pd(allCubes) != 0xF) {
+        x = InverseCompanding(fx, x);
+        y = InverseCompanding(fy, y);
+        z = InverseCompanding(fz, z);
+    }
     return {MatrixRow(x, y, z, kWhiteX * 3.2406, -1.5372, -kWhiteZ * 0.4986),
             MatrixRow(x, y, z, -kWhiteX * 0.9689, 1.8758, kWhiteZ * 0.0415),
             MatrixRow(x, y, z, kWhiteX * 0.0557, -0.2040, kWhiteZ * 1.0570)};
@@ -141,15 +155,16 @@ __attribute__((target("avx2,fma"), always_inline)) inline __m256 Narrow(__m256d 
 // the lanes whose answer lies inside the guard band.
 constexpr int kUnsure = 0x100;
 
-__attribute__((target("avx2,fma"), always_inline)) inline __m256i ChannelLevel(__m256 r)
+template <bool bAnyStraight>
+__attribute__((target("avx2,fma"), always_inline)) inline __m256i ChannelLevel(__m256 r, __m256 straight)
 {
-    const __m256 straight = _mm256_cmp_ps(r, _mm256_set1_ps(kLinearThreshold), _CMP_LE_OQ);
     const __m256 above = _mm256_max_ps(r, _mm256_set1_ps(kLinearThreshold));
     const __m256 t = _mm256_rsqrt_ps(_mm256_rsqrt_ps(_mm256_min_ps(above, _mm256_set1_ps(1.0f))));
     __m256 estimate = _mm256_set1_ps(kEstimate[4]);
     for (int k = 3; k >= 0; --k)
         estimate = _mm256_fmadd_ps(estimate, t, _mm256_set1_ps(kEstimate[k]));
-    estimate = _mm256_blendv_ps(estimate, _mm256_mul_ps(r, _mm256_set1_ps(kLinearScale)), straight);
+    if (bAnyStraight)
+        estimate = _mm256_blendv_ps(estimate, _mm256_mul_ps(r, _mm256_set1_ps(kLinearScale)), straight);
     estimate = _mm256_min_ps(_mm256_max_ps(estimate, _mm256_set1_ps(1.0f)), _mm256_set1_ps(255.0f));
     const __m256 level = _mm256_round_ps(estimate, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
 
@@ -159,8 +174,9 @@ __attribute__((target("avx2,fma"), always_inline)) inline __m256i ChannelLevel(_
     const __m256 Y12 = _mm256_mul_ps(_mm256_mul_ps(Y4, Y4), Y4);
     const __m256 r2 = _mm256_mul_ps(above, above);
     const __m256 r5 = _mm256_mul_ps(_mm256_mul_ps(r2, r2), above);
-    const __m256 A = _mm256_blendv_ps(r5, r, straight);
-    const __m256 B = _mm256_blendv_ps(Y12, _mm256_mul_ps(level, _mm256_set1_ps(kLinearStep)), straight);
+    const __m256 A = bAnyStraight ? _mm256_blendv_ps(r5, r, straight) : r5;
+    const __m256 B =
+        bAnyStraight ? _mm256_blendv_ps(Y12, _mm256_mul_ps(level, _mm256_set1_ps(kLinearStep)), straight) : Y12;
 
     const __m256 difference = _mm256_sub_ps(A, B);
     const __m256 magnitude = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), difference);
@@ -169,6 +185,15 @@ __attribute__((target("avx2,fma"), always_inline)) inline __m256i ChannelLevel(_
     const __m256i below = _mm256_srai_epi32(_mm256_castps_si256(difference), 31);
     return _mm256_or_si256(_mm256_add_epi32(_mm256_cvttps_epi32(level), below),
                            _mm256_and_si256(_mm256_castps_si256(unsure), _mm256_set1_epi32(kUnsure)));
+}
+
+// Groups without a straight lane, the common case, skip its blends.
+__attribute__((target("avx2,fma"), always_inline)) inline __m256i ChannelLevel(__m256 r)
+{
+    const __m256 straight = _mm256_cmp_ps(r, _mm256_set1_ps(kLinearThreshold), _CMP_LE_OQ);
+    if (_mm256_movemask_ps(straight) == 0)
+        return ChannelLevel<false>(r, straight);
+    return ChannelLevel<true>(r, straight);
 }
 
 // Lanes whose Lab value is outside L 0..100, a and b -128..127: kUnsure.
@@ -282,6 +307,43 @@ bool HasVectorUnits()
     return bHas;
 }
 
+// One channel of eight pixels of three bytes each: the bytes at offset k
+// of lo's 16 and hi's 8, picked by the two shuffles.
+__attribute__((target("avx2,fma"), always_inline)) inline __m256i ThreeByteChannel(__m128i lo, __m128i hi, __m128i pickLo,
+                                                                                   __m128i pickHi)
+{
+    return _mm256_cvtepu8_epi32(_mm_or_si128(_mm_shuffle_epi8(lo, pickLo), _mm_shuffle_epi8(hi, pickHi)));
+}
+
+// Samples of pixels of exactly three bytes, eight pixels (24 bytes) at a
+// time; returns how many pixels it did.
+__attribute__((target("avx2,fma"))) int UnpackThreeByteSamples(const BYTE* p, int count, std::int32_t* L,
+                                                                std::int32_t* a, std::int32_t* b)
+{
+    const __m128i pickLoL = _mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i pickHiL = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 5, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i pickLoA = _mm_setr_epi8(1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i pickHiA = _mm_setr_epi8(-1, -1, -1, -1, -1, 0, 3, 6, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i pickLoB = _mm_setr_epi8(2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i pickHiB = _mm_setr_epi8(-1, -1, -1, -1, -1, 1, 4, 7, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i offset = _mm256_set1_epi32(128);
+    int i = 0;
+    for (; i + 8 <= count; i += 8, p += 24) {
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hi = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 16));
+        const __m256i v = ThreeByteChannel(lo, hi, pickLoL, pickHiL);
+        // 25v / 64 rounded down.
+        const __m256i lightness = _mm256_srli_epi32(
+            _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(v, 4), _mm256_slli_epi32(v, 3)), v), 6);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(L + i), lightness);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(a + i),
+                            _mm256_sub_epi32(ThreeByteChannel(lo, hi, pickLoA, pickHiA), offset));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(b + i),
+                            _mm256_sub_epi32(ThreeByteChannel(lo, hi, pickLoB, pickHiB), offset));
+    }
+    return i;
+}
+
 #endif
 
 } // namespace
@@ -300,6 +362,30 @@ void LabToLimitedColors(const std::int32_t* L, const std::int32_t* a, const std:
     }
 #endif
     ExactColors(L, a, b, count, colors);
+}
+
+void LabSamplesToLimitedColors(const BYTE* pSamples, std::int64_t nStep, int count, COLORREF* colors)
+{
+    constexpr int kPiece = 256;
+    std::int32_t L[kPiece];
+    std::int32_t a[kPiece];
+    std::int32_t b[kPiece];
+    for (int done = 0; done < count; done += kPiece) {
+        const int n = std::min(kPiece, count - done);
+        const BYTE* p = pSamples + done * nStep;
+        int i = 0;
+#ifdef QUARNEL_LAB_VECTOR
+        if (nStep == 3 && HasVectorUnits())
+            i = UnpackThreeByteSamples(p, n, L, a, b);
+#endif
+        for (; i < n; ++i) {
+            const BYTE* q = p + i * nStep;
+            L[i] = (q[0] * 25) >> 6;
+            a[i] = q[1] - 128;
+            b[i] = q[2] - 128;
+        }
+        LabToLimitedColors(L, a, b, n, colors + done);
+    }
 }
 
 } // namespace render

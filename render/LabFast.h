@@ -25,4 +25,10 @@ inline COLORREF LimitedRgb(int red, int green, int blue)
 void LabToLimitedColors(const std::int32_t* L, const std::int32_t* a, const std::int32_t* b, int count,
                         COLORREF* colors);
 
+// The same for 8-bit samples: pixel i's L, a and b samples are the bytes
+// pSamples[i × nStep] to pSamples[i × nStep + 2], and no other byte is read.
+// At 8 bits the pixel conversion's scales are exactly 25/64 and 1, so L is
+// 25v/64 rounded down and a, b are v - 128.
+void LabSamplesToLimitedColors(const BYTE* pSamples, std::int64_t nStep, int count, COLORREF* colors);
+
 } // namespace render
