@@ -1,7 +1,7 @@
 // Lab colours for a run of pixels at once: the same colours as the exact
 // per-pixel formula (CPsdDocument::LabToRgb) limited to 0..255, worked out
 // with vector arithmetic where the processor has it. The argument for why
-// the results are the formula's is in render/LabFast.cpp.
+// the results are the formula's is in render/LabVectorForm.cpp.
 #pragma once
 
 #include "platform/win32.h"
@@ -18,6 +18,9 @@ inline COLORREF LimitedRgb(int red, int green, int blue)
     return RGB(static_cast<BYTE>(std::clamp(red, 0, 255)), static_cast<BYTE>(std::clamp(green, 0, 255)),
                static_cast<BYTE>(std::clamp(blue, 0, 255)));
 }
+
+// The exact formula (CPsdDocument::LabToRgb), limited.
+COLORREF ExactLabColor(std::int32_t L, std::int32_t a, std::int32_t b);
 
 // colors[i] = LimitedRgb of LabToRgb(L[i], a[i], b[i]) for i < count, for
 // any integers; pixels outside L 0..100, a and b -128..127 take the exact

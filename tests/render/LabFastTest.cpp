@@ -3,11 +3,11 @@
 // 8-bit samples, for 16-bit samples, for Lab values outside the pictures'
 // range, and through the pixel conversion's own loops.
 #include "render/LabFast.h"
+
 #include "tests/render/RenderFixture.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace {
 
