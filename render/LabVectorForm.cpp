@@ -29,7 +29,10 @@
 //    interpolation is within 0.16 of 256 E (the remainder bound of the
 //    fifth derivative), the error of t adds at most 0.25, so the estimate
 //    is within 0.41 of v and j within 0.91 of it: the byte is j - 1 or j.
-//    Below 0.0031308, j is the rounded 12.92 × 256 × r; j is kept in 1..255.
+//    Above r = 1 (t up to 1.58 in the range above) the polynomial rises
+//    with a slope of at least 450, so the estimate stays above 255.5 and j
+//    is 255, as the byte is, with v at least 1 above it. Below 0.0031308, j
+//    is the rounded 12.92 × 256 × r; j is kept in 1..255.
 // 3. answers "v >= j?" in single precision by comparing A = r^5 with
 //    B = Y_j^12 (A = r with B = j / 3307.52 in the straight part), and
 //    uses the answer only when A and B differ by more than 2^-17 × B.
@@ -45,8 +48,7 @@
 //    formula.
 // Near r = 0.0031308 itself, where the fast form and the formula might
 // pick different sides, both sides give v between 10.34 and 10.37, far
-// from a boundary, so both give 10. Results above 1 give j = 255 and pass
-// the test by far. Nothing here depends on the build's floating-point
+// from a boundary, so both give 10. Nothing here depends on the build's floating-point
 // flags: the fast form's operations are explicit instructions whose
 // errors the bounds above already cover, and rounding to whole numbers is
 // by an explicit rounding instruction.
@@ -140,14 +142,20 @@ constexpr int kUnsure = 0x100;
 template <bool bAnyStraight>
 __attribute__((target("avx2,fma"), always_inline)) inline __m256i ChannelLevel(__m256 r, __m256 straight)
 {
-    const __m256 above = _mm256_max_ps(r, _mm256_set1_ps(kLinearThreshold));
-    const __m256 t = _mm256_rsqrt_ps(_mm256_rsqrt_ps(_mm256_min_ps(above, _mm256_set1_ps(1.0f))));
-    __m256 estimate = _mm256_set1_ps(kEstimate[4]);
-    for (int k = 3; k >= 0; --k)
-        estimate = _mm256_fmadd_ps(estimate, t, _mm256_set1_ps(kEstimate[k]));
+    // Without straight lanes r is above the threshold already.
+    const __m256 above = bAnyStraight ? _mm256_max_ps(r, _mm256_set1_ps(kLinearThreshold)) : r;
+    const __m256 t = _mm256_rsqrt_ps(_mm256_rsqrt_ps(above));
+    // In pairs (Estrin's scheme), for a shorter chain than Horner's.
+    const __m256 t2 = _mm256_mul_ps(t, t);
+    const __m256 low = _mm256_fmadd_ps(t, _mm256_set1_ps(kEstimate[1]), _mm256_set1_ps(kEstimate[0]));
+    const __m256 high = _mm256_fmadd_ps(t, _mm256_set1_ps(kEstimate[3]), _mm256_set1_ps(kEstimate[2]));
+    __m256 estimate = _mm256_fmadd_ps(t2, _mm256_fmadd_ps(t2, _mm256_set1_ps(kEstimate[4]), high), low);
     if (bAnyStraight)
         estimate = _mm256_blendv_ps(estimate, _mm256_mul_ps(r, _mm256_set1_ps(kLinearScale)), straight);
-    estimate = _mm256_min_ps(_mm256_max_ps(estimate, _mm256_set1_ps(1.0f)), _mm256_set1_ps(255.0f));
+    // The curved part's estimates are above 10 already.
+    if (bAnyStraight)
+        estimate = _mm256_max_ps(estimate, _mm256_set1_ps(1.0f));
+    estimate = _mm256_min_ps(estimate, _mm256_set1_ps(255.0f));
     const __m256 level = _mm256_round_ps(estimate, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
 
     const __m256 Y = _mm256_fmadd_ps(level, _mm256_set1_ps(kYStep), _mm256_set1_ps(kYStart));
