@@ -16,8 +16,4 @@ bool LabVectorFormAvailable();
 void LabVectorColors(const std::int32_t* L, const std::int32_t* a, const std::int32_t* b, int count, bool bCheckRange,
                      COLORREF* colors);
 
-// L, a and b of pixels of exactly three 8-bit samples, eight at a time;
-// returns how many pixels it did (a multiple of eight, at most count).
-int UnpackThreeByteLabSamples(const BYTE* p, int count, std::int32_t* L, std::int32_t* a, std::int32_t* b);
-
 } // namespace render
