@@ -27,6 +27,8 @@ constexpr double kPeerRatioTarget = 0.4;    // our load / stb_image decode, RGB 
 constexpr double kModeRatioTarget = 1.5;    // CMYK, gray ns/px / RGB 8-bit raw ns/px
 constexpr double kGrowthTarget = 4.4;       // time at twice the side / time at the side
 constexpr double kMemoryBitmapFactor = 3.3; // peak <= factor x bitmap bytes + file bytes
+constexpr double kLabNanosecondsTarget = 20.0; // Lab 8-bit whole load, ns a pixel
+constexpr double kLabRatioTarget = 2.0;        // Lab 8-bit load / RGB 8-bit load, same size
 
 struct PictureFigures {
     PeakMemory peak;
@@ -221,9 +223,18 @@ void PrintSummary(const CSummaryReporter& reporter, const std::vector<BenchPictu
     }
     std::printf("  %-40s %6.3f (<= 1.0) %s\n", "peak memory / (3.3 x bitmap + file), worst", worstMemory,
                 Verdict(worstMemory <= 1.0));
-    if (const auto lab = time("Load/lab8_rle_1024"))
-        std::printf("  %-40s %6.2f ns/px, %.1f Mpx/s (exact formulas)\n", "Lab 8-bit throughput",
-                    *lab * 1e9 / (1024.0 * 1024.0), 1024.0 * 1024.0 / *lab / 1e6);
+    for (const int side : {1024, 2048}) {
+        const std::string size = std::to_string(side);
+        const auto lab = time("Load/lab8_rle_" + size);
+        const auto rgb = time("Load/rgb8_rle_" + size);
+        if (!lab || !rgb)
+            continue;
+        const double pixels = static_cast<double>(side) * side;
+        std::printf("  %-40s %6.2f (<= %.1f) %s\n", ("lab8_rle_" + size + ": ns/px").c_str(), *lab * 1e9 / pixels,
+                    kLabNanosecondsTarget, Verdict(*lab * 1e9 / pixels <= kLabNanosecondsTarget));
+        std::printf("  %-40s %6.3f (<= %.1f) %s\n", ("lab8_rle_" + size + ": load / rgb8_rle load").c_str(),
+                    *lab / *rgb, kLabRatioTarget, Verdict(*lab / *rgb <= kLabRatioTarget));
+    }
 }
 
 } // namespace

@@ -66,4 +66,5 @@ void RegisterStageBenchmarks()
     benchmark::RegisterBenchmark("Stage/convert_gray8_4096", BenchConvert, 1, 1)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Stage/convert_rgb8_4096", BenchConvert, 3, 3)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Stage/convert_cmyk8_4096", BenchConvert, 4, 4)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Stage/convert_lab8_4096", BenchConvert, 9, 3)->Unit(benchmark::kMillisecond);
 }

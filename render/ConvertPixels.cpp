@@ -11,6 +11,7 @@
 #include "psd/PsdDocument.h"
 #include "psd/ShowRule.h"
 #include "render/CmykFormula.h"
+#include "render/LabFast.h"
 
 #include <algorithm>
 #include <cmath>
@@ -64,12 +65,6 @@ template <typename Body> void WithSampleWidth(int nWidth, Body body)
 inline BYTE LowByte(std::int32_t value)
 {
     return static_cast<BYTE>(value & 0xFF);
-}
-
-inline COLORREF LimitedRgb(int red, int green, int blue)
-{
-    return RGB(static_cast<BYTE>(std::clamp(red, 0, 255)), static_cast<BYTE>(std::clamp(green, 0, 255)),
-               static_cast<BYTE>(std::clamp(blue, 0, 255)));
 }
 
 // The one pixel walk of every branch. It is driven by the byte offset and
@@ -131,6 +126,29 @@ void DrawPixelsInBatches(HDC hdc, const BYTE* pSamples, std::int64_t nBound, std
                [&colors, &colorOf](HDC local, const BYTE* p, int x, int y, int n) {
                    for (int i = 0; i < n; ++i)
                        colors[i] = colorOf(p + i * nStep);
+                   for (int i = 0; i < n; ++i)
+                       SetPixel(local, x + i, y, colors[i]);
+               });
+}
+
+// Lab pixels a row piece at a time: labOf(p, L, a, b) turns a pixel's
+// samples into its Lab value, the piece's colours come from the batch form
+// of the Lab formula (render/LabFast.h), and then are set one by one.
+constexpr int kLabBatch = 256;
+
+template <typename LabOf>
+void DrawLabPixels(HDC hdc, const BYTE* pSamples, std::int64_t nBound, std::int64_t nStep, std::int64_t nPixelBytes,
+                   std::int32_t nWidth, LabOf labOf)
+{
+    std::int32_t L[kLabBatch];
+    std::int32_t a[kLabBatch];
+    std::int32_t b[kLabBatch];
+    COLORREF colors[kLabBatch];
+    WalkPixels(hdc, pSamples, nBound, nStep, nPixelBytes, nWidth, kLabBatch,
+               [&](HDC local, const BYTE* p, int x, int y, int n) {
+                   for (int i = 0; i < n; ++i)
+                       labOf(p + i * nStep, L[i], a[i], b[i]);
+                   render::LabToLimitedColors(L, a, b, n, colors);
                    for (int i = 0; i < n; ++i)
                        SetPixel(local, x + i, y, colors[i]);
                });
@@ -268,32 +286,38 @@ void CPsdDocument::ConvertPixels(const BYTE* pSamples)
                            int green = 0;
                            int blue = 0;
                            render::CmykToRgb(c, m, y, k, red, green, blue);
-                           return LimitedRgb(red, green, blue);
+                           return render::LimitedRgb(red, green, blue);
                        });
         });
         break;
     }
     case ColorMode::kLab: {
+        if (nDepth == 8) {
+            WalkPixels(hdc, pSamples, nSampleByteCount, nStep, 3, nWidth, kLabBatch,
+                       [nStep](HDC local, const BYTE* p, int x, int y, int n) {
+                           COLORREF colors[kLabBatch];
+                           render::LabSamplesToLimitedColors(p, nStep, n, colors);
+                           for (int i = 0; i < n; ++i)
+                               SetPixel(local, x + i, y, colors[i]);
+                       });
+            break;
+        }
         // The lightness scale maps the largest sample to 99, never 100.
         const double range = std::pow(2.0, nDepth);
         const double lightnessScale = 1.0 / (range * 0.01);
         const double chromaScale = 1.0 / (range * 0.00390625);
         WithSampleWidth(s, [&](auto s) {
-            DrawPixels(hdc, pSamples, nSampleByteCount, nStep, 3 * static_cast<std::int64_t>(s), nWidth,
-                       [s, lightnessScale, chromaScale](const BYTE* p) {
-                           // Through single precision, which is exact for 8- and 16-bit samples.
-                           const double vL = static_cast<float>(SampleValue(p, s));
-                           const double va = static_cast<float>(SampleValue(p + s, s));
-                           const double vb = static_cast<float>(SampleValue(p + 2 * s, s));
-                           const int L = static_cast<int>(vL * lightnessScale);
-                           const int a = static_cast<int>(va * chromaScale - 128.0);
-                           const int b = static_cast<int>(vb * chromaScale - 128.0);
-                           int red = 0;
-                           int green = 0;
-                           int blue = 0;
-                           LabToRgb(L, a, b, red, green, blue);
-                           return LimitedRgb(red, green, blue);
-                       });
+            DrawLabPixels(hdc, pSamples, nSampleByteCount, nStep, 3 * static_cast<std::int64_t>(s), nWidth,
+                          [s, lightnessScale, chromaScale](const BYTE* p, std::int32_t& L, std::int32_t& a,
+                                                           std::int32_t& b) {
+                              // Through single precision, which is exact for 8- and 16-bit samples.
+                              const double vL = static_cast<float>(SampleValue(p, s));
+                              const double va = static_cast<float>(SampleValue(p + s, s));
+                              const double vb = static_cast<float>(SampleValue(p + 2 * s, s));
+                              L = static_cast<int>(vL * lightnessScale);
+                              a = static_cast<int>(va * chromaScale - 128.0);
+                              b = static_cast<int>(vb * chromaScale - 128.0);
+                          });
         });
         break;
     }

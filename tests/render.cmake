@@ -5,4 +5,5 @@ quarnel_test(render_tests
   render/DisplayBitmapTest.cpp
   render/ConvertPixelsTest.cpp
   render/CmykIntegerFormTest.cpp
+  render/LabFastTest.cpp
   LIBS quarnel_document)
