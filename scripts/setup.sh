@@ -11,7 +11,7 @@ shift || true
 packages=(
   cmake ninja-build g++ clang llvm libclang-rt-14-dev pkg-config
   qt6-base-dev libgl-dev libpng-dev libgtest-dev libgmock-dev
-  libbenchmark-dev libstb-dev python3
+  libbenchmark-dev libstb-dev libdeflate-dev python3
 )
 missing=()
 for package in "${packages[@]}"; do
