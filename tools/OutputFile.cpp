@@ -165,7 +165,13 @@ std::string TemporaryNameFor(const std::string& targetName, const std::string& r
     std::size_t keep = std::min(targetName.size(), room);
     while (keep > 0 && keep < targetName.size() && (static_cast<unsigned char>(targetName[keep]) & 0xC0) == 0x80)
         --keep;
-    return "." + targetName.substr(0, keep) + "." + randomPart;
+    std::string name;
+    name.reserve(keep + 2 + randomPart.size());
+    name += '.';
+    name.append(targetName, 0, keep);
+    name += '.';
+    name += randomPart;
+    return name;
 }
 
 bool WriteFileAtomically(const std::filesystem::path& target, const std::function<bool(FILE*, std::string&)>& write,
