@@ -8,94 +8,47 @@
 //   FOLDER/batch/picture_NNN.psd         BATCH_COUNT (default 300) smooth
 //                                        800 x 600 pictures, each its own
 #include "tests/support/PackBitsEncoder.h"
+#include "tests/support/PsdBuilder.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-void PutU16(Bytes& out, unsigned value)
-{
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
-    out.push_back(static_cast<std::uint8_t>(value));
-}
-
-void PutU32(Bytes& out, std::uint32_t value)
-{
-    PutU16(out, value >> 16);
-    PutU16(out, value & 0xFFFF);
-}
-
-class Noise {
-public:
-    explicit Noise(std::uint64_t seed) : m_state(seed * 0x9E3779B97F4A7C15ull + 1) {}
-    std::uint32_t Next()
-    {
-        m_state ^= m_state << 13;
-        m_state ^= m_state >> 7;
-        m_state ^= m_state << 17;
-        return static_cast<std::uint32_t>(m_state >> 32);
-    }
-
-private:
-    std::uint64_t m_state;
-};
-
 enum class Look { Photo, Smooth };
 
 // Channel c of pixel (x, y), 0..255.
-int Sample(Look look, int x, int y, int c, int width, int height, int seed, Noise& noise)
+int Sample(Look look, int x, int y, int c, int width, int height, int seed, std::minstd_rand& noise)
 {
     const double u = static_cast<double>(x) / width;
     const double v = static_cast<double>(y) / height;
     if (look == Look::Photo) {
         const int smooth = ((x * (c + 2) + y * (5 - c)) * 256 / (width * 6)) & 0xFF;
-        return std::clamp(smooth + static_cast<int>(noise.Next() % 13) - 6, 0, 255);
+        return std::clamp(smooth + static_cast<int>(noise() % 13) - 6, 0, 255);
     }
     const double phase = seed * 0.7 + c * 1.9;
     const double sky = 70 + 120 * v + 25 * c;
     const double hills = 45 * std::sin(u * 7.0 + phase) * std::cos(v * 5.0 - phase * 0.5);
     const double sun = 80 * std::exp(-((u - 0.65) * (u - 0.65) + (v - 0.3) * (v - 0.3)) * 40.0);
-    const int faint = static_cast<int>(noise.Next() % 3) - 1;
+    const int faint = static_cast<int>(noise() % 3) - 1;
     return std::clamp(static_cast<int>(sky + hills + sun) + faint, 0, 255);
 }
 
 bool WritePicture(const std::filesystem::path& path, Look look, int width, int height, int seed)
 {
-    Bytes file;
-    for (const char ch : {'8', 'B', 'P', 'S'})
-        file.push_back(static_cast<std::uint8_t>(ch));
-    PutU16(file, 1);
-    file.insert(file.end(), 6, 0);
-    PutU16(file, 3);
-    PutU32(file, static_cast<std::uint32_t>(height));
-    PutU32(file, static_cast<std::uint32_t>(width));
-    PutU16(file, 8);
-    PutU16(file, 3);
-    PutU32(file, 0); // no colour mode data
-    // Resource 1005: 72 pixels per inch both ways.
-    PutU32(file, 28);
-    for (const char ch : {'8', 'B', 'I', 'M'})
-        file.push_back(static_cast<std::uint8_t>(ch));
-    PutU16(file, 1005);
-    PutU16(file, 0);
-    PutU32(file, 16);
-    for (int axis = 0; axis < 2; ++axis) {
-        PutU16(file, 72);
-        PutU16(file, 0);
-        PutU16(file, 1);
-        PutU16(file, 1);
-    }
-    PutU32(file, 0); // no layers
+    ByteWriter file;
+    file.Append(HeaderBytes(3, static_cast<std::uint32_t>(height), static_cast<std::uint32_t>(width), 8, 3));
+    file.Append(SectionBytes({}));                        // no colour mode data
+    file.Append(SectionBytes(ResolutionResource(72, 72))); // 72 pixels per inch both ways
+    file.Append(SectionBytes({}));                        // no layers
 
-    Noise noise(static_cast<std::uint64_t>(seed) + 17);
+    std::minstd_rand noise(static_cast<std::uint32_t>(seed) + 17);
     const std::size_t rows = static_cast<std::size_t>(height) * 3;
     std::vector<std::uint8_t> packed;
     std::vector<std::uint16_t> counts(rows);
@@ -110,15 +63,15 @@ bool WritePicture(const std::filesystem::path& path, Look look, int width, int h
             counts[static_cast<std::size_t>(c) * height + y] = static_cast<std::uint16_t>(packed.size() - before);
         }
     }
-    PutU16(file, 1);
+    file.U16(1);
     for (const std::uint16_t count : counts)
-        PutU16(file, count);
-    file.insert(file.end(), packed.begin(), packed.end());
+        file.U16(count);
+    file.Append(packed);
 
     FILE* out = std::fopen(path.c_str(), "wb");
     if (out == nullptr)
         return false;
-    const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
+    const bool written = std::fwrite(file.Get().data(), 1, file.Size(), out) == file.Size();
     return std::fclose(out) == 0 && written;
 }
 

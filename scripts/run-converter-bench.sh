@@ -41,7 +41,8 @@ echo "Writing the pictures into $work ..."
 # seconds COMMAND...: the best time of the runs, in seconds.
 seconds() {
   if command -v hyperfine >/dev/null; then
-    hyperfine --shell=none --warmup 1 --runs "${RUNS:-5}" --export-json "$work/time.json" "$*" >/dev/null
+    hyperfine --shell=none --style none --warmup 1 --runs "${RUNS:-5}" --export-json "$work/time.json" "$*" \
+      >/dev/null 2>"$work/hyperfine.log" || { cat "$work/hyperfine.log" >&2; return 1; }
     python3 -c 'import json,sys; print("%.3f" % min(json.load(open(sys.argv[1]))["results"][0]["times"]))' \
       "$work/time.json"
   else
