@@ -43,7 +43,9 @@ int Sample(Look look, int x, int y, int c, int width, int height, int seed, std:
 bool WritePicture(const std::filesystem::path& path, Look look, int width, int height, int seed)
 {
     ByteWriter file;
-    file.Append(HeaderBytes(3, static_cast<std::uint32_t>(height), static_cast<std::uint32_t>(width), 8, 3));
+    // Signature, version 1, six reserved bytes, 3 channels, size, depth 8, RGB.
+    file.Text("8BPS").U16(1).U16(0).U32(0).U16(3);
+    file.U32(static_cast<std::uint32_t>(height)).U32(static_cast<std::uint32_t>(width)).U16(8).U16(3);
     file.Append(SectionBytes({}));                        // no colour mode data
     file.Append(SectionBytes(ResolutionResource(72, 72))); // 72 pixels per inch both ways
     file.Append(SectionBytes({}));                        // no layers
