@@ -8,7 +8,12 @@
 #include <cstdio>
 #include <string>
 
-// libdeflate's levels; a higher level gives a smaller file more slowly.
+// libdeflate's levels; a higher level gives a smaller file more slowly, up
+// to a point. The default is the fastest level whose files are no larger
+// than ImageMagick's by default: on a 4000 x 3000 smooth picture level 3
+// takes 0.55 s for 10.72 MB (ImageMagick 10.91 MB), levels 1 and 2 give
+// 11.90 and 11.61 MB, level 4 is slower and larger, and levels 6 to 9
+// search so long on such rows (3 to 15 s) that they gain little.
 constexpr int kMinPngLevel = 1;
 constexpr int kMaxPngLevel = 12;
 constexpr int kDefaultPngLevel = 3;
