@@ -144,7 +144,7 @@ int RenderBatch(const RenderOptions& options, std::ostream& out, std::ostream& e
         err << kProgram << ": " << options.strOutputFolder << " is not a folder\n";
         return RenderExit::kFailed;
     }
-    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned processors = ProcessorCount();
     const std::size_t jobs =
         std::min<std::size_t>(options.nJobs > 0 ? static_cast<std::size_t>(options.nJobs) : processors,
                               options.inputs.size());

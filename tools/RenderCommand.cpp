@@ -9,7 +9,6 @@
 #include "tools/PictureOutput.h"
 #include "tools/RenderOptions.h"
 
-#include <thread>
 
 namespace {
 
@@ -40,7 +39,7 @@ int RenderIntoOneDocument(const RenderOptions& options, std::ostream& out, std::
         return RenderExit::kFailed;
     }
     OutputSettings settings = OutputSettingsOf(options);
-    settings.nThreads = std::max(1u, std::thread::hardware_concurrency());
+    settings.nThreads = ProcessorCount();
     std::string error;
     std::string warning;
     const bool written = WritePicture(document, options.strOutput, settings, error, warning);

@@ -7,6 +7,8 @@
 #include <charconv>
 #include <filesystem>
 #include <functional>
+#include <sched.h>
+#include <thread>
 
 namespace {
 
@@ -102,6 +104,17 @@ bool TakeValueOption(const std::vector<std::string>& arguments, std::size_t& i, 
 
 } // namespace
 
+unsigned ProcessorCount()
+{
+    // The affinity mask, unlike the machine's count, honours taskset and
+    // container limits.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 std::optional<OutputFormat> FormatOfName(const std::string& name)
 {
     std::string extension = std::filesystem::path(name).extension().string();
@@ -189,13 +202,14 @@ void PrintRenderHelp(std::ostream& out)
            "\n"
            "Options:\n"
            "  -o, --output-dir FOLDER  the batch form: write into FOLDER, which must exist\n"
-           "  -j, --jobs N             convert N files at once (default: one per processor;\n"
-           "                           at most 256)\n"
+           "  -j, --jobs N             convert N files at once (default: one per processor\n"
+           "                           it may use; at most 256)\n"
            "  -s, --size SIZE          scale the picture down, never up, so that its longer\n"
            "                           side is SIZE pixels, each pixel the average of the\n"
            "                           area it covers (for thumbnails)\n"
            "      --format bmp|png     the output format, whatever the output's name says\n"
-           "      --png-level N        PNG compression from 1 (fastest) to 12 (smallest);\n"
+           "      --png-level N        PNG compression from 1 (fastest) to 12 (slowest,\n"
+           "                           mostly smallest);\n"
            "                           default "
         << kDefaultPngLevel
         << "\n"
