@@ -1,11 +1,17 @@
-# The quarnel-render converter: its writers, the command in-process, and the
-# real program's exit statuses.
+# The quarnel-render converter: its writers, its output files, the scaling,
+# the command in-process, and the real program (exit statuses, signals, the
+# thumbnailer entry).
 find_package(PNG REQUIRED)
 quarnel_test(tools_tests
   tools/ImageWritersTest.cpp
+  tools/OutputFileTest.cpp
+  tools/ScaleDownTest.cpp
   tools/RenderCommandTest.cpp
+  tools/BatchRenderTest.cpp
   tools/RenderBinaryTest.cpp
   conformance/PngFile.cpp
   LIBS quarnel_render_output PNG::PNG)
-target_compile_definitions(tools_tests PRIVATE QUARNEL_RENDER_BINARY="$<TARGET_FILE:quarnel-render>")
+target_compile_definitions(tools_tests PRIVATE
+  QUARNEL_RENDER_BINARY="$<TARGET_FILE:quarnel-render>"
+  QUARNEL_THUMBNAILER_ENTRY="${PROJECT_SOURCE_DIR}/tools/quarnel.thumbnailer")
 add_dependencies(tools_tests quarnel-render)

@@ -4,79 +4,75 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <vector>
 
 namespace {
 
 constexpr std::uint32_t kFileHeaderSize = 14;
 constexpr std::uint32_t kInfoHeaderSize = 40;
+constexpr std::uint32_t kHeadersSize = kFileHeaderSize + kInfoHeaderSize;
 
 // The format is little-endian whatever the machine is.
-void PutU16(std::vector<BYTE>& out, std::uint32_t value)
-{
-    out.push_back(static_cast<BYTE>(value));
-    out.push_back(static_cast<BYTE>(value >> 8));
-}
-void PutU32(std::vector<BYTE>& out, std::uint32_t value)
-{
-    PutU16(out, value & 0xFFFF);
-    PutU16(out, value >> 16);
-}
-void PutS32(std::vector<BYTE>& out, std::int32_t value)
-{
-    PutU32(out, static_cast<std::uint32_t>(value));
-}
+class HeaderBytes {
+public:
+    void U16(std::uint32_t value)
+    {
+        m_bytes[m_nSize++] = static_cast<BYTE>(value);
+        m_bytes[m_nSize++] = static_cast<BYTE>(value >> 8);
+    }
+    void U32(std::uint32_t value)
+    {
+        U16(value & 0xFFFF);
+        U16(value >> 16);
+    }
+    void S32(std::int32_t value) { U32(static_cast<std::uint32_t>(value)); }
+    const BYTE* Data() const { return m_bytes; }
+    std::size_t Size() const { return m_nSize; }
+
+private:
+    BYTE m_bytes[kHeadersSize] = {};
+    std::size_t m_nSize = 0;
+};
 
 } // namespace
 
-bool WriteBmp(FILE* file, const ExportedBitmap& bitmap, std::string& error)
+bool WriteBmp(FILE* file, const GdiBitmap& bitmap, std::string& error)
 {
-    const std::size_t stride = (bitmap.RowBytes() + 3) & ~static_cast<std::size_t>(3);
-    const std::size_t pixelBytes = stride * static_cast<std::size_t>(bitmap.nHeight);
-    if (bitmap.nWidth <= 0 || bitmap.nHeight <= 0 ||
-        pixelBytes > std::numeric_limits<std::uint32_t>::max() - kFileHeaderSize - kInfoHeaderSize) {
+    if (bitmap.nWidth <= 0 || bitmap.nHeight <= 0 || !bitmap.pBits) {
+        error = "the picture is empty";
+        return false;
+    }
+    const std::size_t pixelBytes = bitmap.nStride * static_cast<std::size_t>(bitmap.nHeight);
+    if (pixelBytes > std::numeric_limits<std::uint32_t>::max() - kHeadersSize) {
         error = "the picture is too large for a BMP file";
         return false;
     }
 
-    std::vector<BYTE> headers;
-    headers.reserve(kFileHeaderSize + kInfoHeaderSize);
-    headers.push_back('B');
-    headers.push_back('M');
-    PutU32(headers, static_cast<std::uint32_t>(kFileHeaderSize + kInfoHeaderSize + pixelBytes));
-    PutU16(headers, 0);
-    PutU16(headers, 0);
-    PutU32(headers, kFileHeaderSize + kInfoHeaderSize);
+    HeaderBytes headers;
+    headers.U16('B' | 'M' << 8);
+    headers.U32(static_cast<std::uint32_t>(kHeadersSize + pixelBytes));
+    headers.U16(0);
+    headers.U16(0);
+    headers.U32(kHeadersSize);
 
     const BITMAPINFOHEADER& info = bitmap.header;
-    PutU32(headers, kInfoHeaderSize);
-    PutS32(headers, info.biWidth);
-    PutS32(headers, info.biHeight);
-    PutU16(headers, info.biPlanes);
-    PutU16(headers, info.biBitCount);
-    PutU32(headers, info.biCompression);
-    PutU32(headers, info.biSizeImage);
-    PutS32(headers, info.biXPelsPerMeter);
-    PutS32(headers, info.biYPelsPerMeter);
-    PutU32(headers, info.biClrUsed);
-    PutU32(headers, info.biClrImportant);
+    headers.U32(kInfoHeaderSize);
+    headers.S32(info.biWidth);
+    headers.S32(info.biHeight);
+    headers.U16(info.biPlanes);
+    headers.U16(info.biBitCount);
+    headers.U32(info.biCompression);
+    headers.U32(info.biSizeImage);
+    headers.S32(info.biXPelsPerMeter);
+    headers.S32(info.biYPelsPerMeter);
+    headers.U32(info.biClrUsed);
+    headers.U32(info.biClrImportant);
 
-    if (std::fwrite(headers.data(), 1, headers.size(), file) != headers.size()) {
+    // Two writes: the stream keeps the headers and hands the store, far
+    // larger than its buffer, to the system in one call.
+    if (std::fwrite(headers.Data(), 1, headers.Size(), file) != headers.Size() ||
+        std::fwrite(bitmap.pBits.get(), 1, pixelBytes, file) != pixelBytes) {
         error = std::string("write error: ") + std::strerror(errno);
         return false;
-    }
-    std::vector<BYTE> row(stride, 0);
-    for (LONG y = bitmap.nHeight - 1; y >= 0; --y) {
-        const BYTE* in = bitmap.Row(y);
-        for (std::size_t x = 0; x < static_cast<std::size_t>(bitmap.nWidth); ++x) {
-            row[x * 3 + 0] = in[x * 3 + 2];
-            row[x * 3 + 1] = in[x * 3 + 1];
-            row[x * 3 + 2] = in[x * 3 + 0];
-        }
-        if (std::fwrite(row.data(), 1, row.size(), file) != row.size()) {
-            error = std::string("write error: ") + std::strerror(errno);
-            return false;
-        }
     }
     return true;
 }

@@ -1,11 +1,15 @@
 // Saves a display bitmap as a 24-bit BMP file: the 14-byte file header, the
-// bitmap's own 40-byte info header (resolution included) and the rows
-// bottom-up, blue-green-red, each padded to a multiple of 4 bytes.
+// bitmap's own 40-byte info header (resolution included) and then its pixel
+// store as it stands, since the bitmap keeps its rows as a BMP file does
+// (blue-green-red, padded to a multiple of 4 bytes, in the row order its
+// header's height gives).
 #pragma once
 
-#include "tools/BitmapExport.h"
+#include "platform/core/gdi.h"
 
 #include <cstdio>
 #include <string>
 
-bool WriteBmp(FILE* file, const ExportedBitmap& bitmap, std::string& error);
+// False, with error set, when the bitmap has no pixels, is too large for
+// the format's 32-bit sizes or the file cannot be written.
+bool WriteBmp(FILE* file, const GdiBitmap& bitmap, std::string& error);

@@ -1,6 +1,12 @@
 // Writes an output file so that it appears whole or not at all: the bytes
 // go to a temporary file beside the target, which is renamed over the
-// target only when everything was written and flushed to disk.
+// target only when everything was written and flushed to disk; the folder
+// is then synced so that the rename lasts too.
+//
+// A target that is a symbolic link is written at the file the link leads
+// to, so the link stays. A file that is replaced keeps its permission bits,
+// and its owner and group where the process may set them; hard links to it
+// keep the old contents, since a rename gives the name a new file.
 #pragma once
 
 #include <cstdio>
@@ -13,3 +19,8 @@
 // as it was and error says what went wrong.
 bool WriteFileAtomically(const std::filesystem::path& target, const std::function<bool(FILE*, std::string&)>& write,
                          std::string& error);
+
+// The name the temporary file for target gets: hidden, the target's name
+// cut short where needed to keep within the system's name length limit,
+// and a random part of the given length.
+std::string TemporaryNameFor(const std::string& targetName, const std::string& randomPart);

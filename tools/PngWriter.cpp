@@ -1,58 +1,161 @@
 #include "tools/PngWriter.h"
-#include "tools/PngErrors.h"
 
-#include <csetjmp>
-#include <cstdio>
+#include "tools/PngRowFilter.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
-#include <png.h>
+#include <libdeflate.h>
+#include <memory>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace {
 
-// Everything libpng may jump out of happens here, with no object that has a
-// destructor in this frame.
-bool WriteRows(png_structp png, png_infop info, FILE* file, const ExportedBitmap& bitmap)
+// Bytes of compressed data per IDAT chunk: few chunks, yet small enough for
+// a reader that holds one chunk at a time.
+constexpr std::size_t kIdatBytes = 1 << 20;
+
+void PutU32(BYTE* out, std::uint32_t value)
 {
-    if (setjmp(png_jmpbuf(png)))
+    out[0] = static_cast<BYTE>(value >> 24);
+    out[1] = static_cast<BYTE>(value >> 16);
+    out[2] = static_cast<BYTE>(value >> 8);
+    out[3] = static_cast<BYTE>(value);
+}
+
+bool WriteBytes(FILE* file, const void* bytes, std::size_t n, std::string& error)
+{
+    if (n == 0 || std::fwrite(bytes, 1, n, file) == n)
+        return true;
+    error = std::string("write error: ") + std::strerror(errno);
+    return false;
+}
+
+// A chunk: length, type, data and the CRC of type and data.
+bool WriteChunk(FILE* file, const char (&type)[5], const BYTE* data, std::size_t n, std::string& error)
+{
+    BYTE head[8];
+    PutU32(head, static_cast<std::uint32_t>(n));
+    std::memcpy(head + 4, type, 4);
+    // libdeflate takes a null buffer as the start of a new checksum, so an
+    // empty chunk's data is left out rather than passed.
+    std::uint32_t crc = libdeflate_crc32(0, head + 4, 4);
+    if (n > 0)
+        crc = libdeflate_crc32(crc, data, n);
+    BYTE tail[4];
+    PutU32(tail, crc);
+    return WriteBytes(file, head, sizeof head, error) && WriteBytes(file, data, n, error) &&
+           WriteBytes(file, tail, sizeof tail, error);
+}
+
+// Rows are filtered in bands, one a thread, when the picture is large
+// enough for threads to pay.
+constexpr std::size_t kPixelsPerFilterThread = 1 << 20;
+
+// False when memory for a band's row buffers ran out.
+bool FilterInBands(const GdiBitmap& bitmap, unsigned threads, BYTE* filtered)
+{
+    const auto height = static_cast<std::size_t>(bitmap.nHeight);
+    const std::size_t pixels = static_cast<std::size_t>(bitmap.nWidth) * height;
+    const std::size_t bands =
+        std::max<std::size_t>(1, std::min<std::size_t>({threads, pixels / kPixelsPerFilterThread, height}));
+    const auto BandStart = [&](std::size_t band) { return static_cast<LONG>(height * band / bands); };
+    std::vector<std::thread> workers;
+    std::vector<char> done(bands, 0);
+    const auto Filter = [&](std::size_t band) {
+        done[band] = FilterPngRows(bitmap, PngFilterChoice::PerRow, BandStart(band), BandStart(band + 1), filtered);
+    };
+    for (std::size_t band = 1; band < bands; ++band) {
+        try {
+            workers.emplace_back(Filter, band);
+        } catch (const std::system_error&) {
+            Filter(band); // no thread to be had: this one filters the band
+        }
+    }
+    Filter(0);
+    for (std::thread& worker : workers)
+        worker.join();
+    return std::all_of(done.begin(), done.end(), [](char ok) { return ok != 0; });
+}
+
+struct CompressorDeleter {
+    void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
+};
+
+// The filtered rows, deflated into one zlib stream. False when memory ran out.
+bool CompressRows(const GdiBitmap& bitmap, const PngOptions& options, std::vector<BYTE>& stream)
+{
+    const std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
+        libdeflate_alloc_compressor(options.nLevel));
+    if (!compressor)
         return false;
-    png_init_io(png, file);
-    // The reader's limits, not libpng's default of a million pixels a side,
-    // decide how large a picture may be.
-    png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(bitmap.nWidth), static_cast<png_uint_32>(bitmap.nHeight), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (HasPngResolution(bitmap))
-        png_set_pHYs(png, info, static_cast<png_uint_32>(bitmap.header.biXPelsPerMeter),
-                     static_cast<png_uint_32>(bitmap.header.biYPelsPerMeter), PNG_RESOLUTION_METER);
-    png_write_info(png, info);
-    for (LONG y = 0; y < bitmap.nHeight; ++y)
-        png_write_row(png, bitmap.Row(y));
-    png_write_end(png, info);
-    return true;
+    const std::size_t filteredSize = FilteredPngSize(bitmap);
+    std::unique_ptr<BYTE[]> filtered(new (std::nothrow) BYTE[filteredSize]);
+    if (!filtered)
+        return false;
+    if (!FilterInBands(bitmap, options.nThreads, filtered.get()))
+        return false;
+    stream.resize(libdeflate_zlib_compress_bound(compressor.get(), filteredSize));
+    const std::size_t size =
+        libdeflate_zlib_compress(compressor.get(), filtered.get(), filteredSize, stream.data(), stream.size());
+    stream.resize(size);
+    return size != 0;
 }
 
 } // namespace
 
-bool HasPngResolution(const ExportedBitmap& bitmap)
+bool HasPngResolution(const GdiBitmap& bitmap)
 {
     return bitmap.header.biXPelsPerMeter >= 0 && bitmap.header.biYPelsPerMeter >= 0;
 }
 
-bool WritePng(FILE* file, const ExportedBitmap& bitmap, std::string& error)
+bool WritePng(FILE* file, const GdiBitmap& bitmap, const PngOptions& options, std::string& error)
 {
-    if (bitmap.nWidth <= 0 || bitmap.nHeight <= 0) {
+    if (bitmap.nWidth <= 0 || bitmap.nHeight <= 0 || !bitmap.pBits) {
         error = "the picture is empty";
         return false;
     }
-    PngErrorText errorText;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &errorText, OnPngError, OnPngWarning);
-    if (png == nullptr) {
+    if (options.nLevel < kMinPngLevel || options.nLevel > kMaxPngLevel) {
+        error = "the PNG level must be " + std::to_string(kMinPngLevel) + " to " + std::to_string(kMaxPngLevel);
+        return false;
+    }
+    std::vector<BYTE> stream;
+    try {
+        if (!CompressRows(bitmap, options, stream)) {
+            error = "out of memory";
+            return false;
+        }
+    } catch (const std::bad_alloc&) {
         error = "out of memory";
         return false;
     }
-    png_infop info = png_create_info_struct(png);
-    const bool ok = info != nullptr && WriteRows(png, info, file, bitmap);
-    png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
-    if (!ok)
-        error = errorText.text[0] != '\0' ? std::string("PNG error: ") + errorText.text : "out of memory";
-    return ok;
+
+    static const BYTE kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    BYTE header[13];
+    PutU32(header, static_cast<std::uint32_t>(bitmap.nWidth));
+    PutU32(header + 4, static_cast<std::uint32_t>(bitmap.nHeight));
+    header[8] = 8;  // bits per sample
+    header[9] = 2;  // colour type: RGB
+    header[10] = 0; // deflate
+    header[11] = 0; // filter method 0
+    header[12] = 0; // no interlacing
+    if (!WriteBytes(file, kSignature, sizeof kSignature, error) || !WriteChunk(file, "IHDR", header, 13, error))
+        return false;
+    if (HasPngResolution(bitmap)) {
+        BYTE physical[9];
+        PutU32(physical, static_cast<std::uint32_t>(bitmap.header.biXPelsPerMeter));
+        PutU32(physical + 4, static_cast<std::uint32_t>(bitmap.header.biYPelsPerMeter));
+        physical[8] = 1; // unit: metre
+        if (!WriteChunk(file, "pHYs", physical, 9, error))
+            return false;
+    }
+    for (std::size_t at = 0; at < stream.size(); at += kIdatBytes) {
+        if (!WriteChunk(file, "IDAT", stream.data() + at, std::min(kIdatBytes, stream.size() - at), error))
+            return false;
+    }
+    return WriteChunk(file, "IEND", nullptr, 0, error);
 }

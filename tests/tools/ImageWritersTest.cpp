@@ -1,15 +1,27 @@
-// The BMP and PNG writers and the all-or-nothing output file, on a bitmap
-// made through the graphics calls, independent of the PSD reader.
-#include "tools/BitmapExport.h"
+// The BMP and PNG writers on bitmaps made through the graphics calls,
+// independent of the PSD reader: every file reads back with the bitmap's
+// pixels and resolution.
 #include "tests/tools/ToolTestSupport.h"
 #include "tools/BmpWriter.h"
-#include "tools/OutputFile.h"
+#include "tools/PngRowFilter.h"
 #include "tools/PngWriter.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <libdeflate.h>
+#include <set>
 
 namespace {
+
+bool WritePngFile(const std::filesystem::path& path, const GdiBitmap& bitmap, const PngOptions& options,
+                  std::string& error)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    const bool ok = WritePng(file, bitmap, options, error);
+    return std::fclose(file) == 0 && ok;
+}
 
 // Widths 1 to 4 give every amount of BMP row padding (3, 2, 1, 0 bytes).
 class BitmapWriters : public testing::TestWithParam<int> {
@@ -18,27 +30,11 @@ protected:
     {
         ASSERT_NE(m_bitmap.Handle(), nullptr);
         m_bitmap.Paint();
-        ASSERT_TRUE(ExportBitmap(m_bitmap.Handle(), m_exported));
     }
 
     HandMadeBitmap m_bitmap{GetParam(), 3, 2834, 3780};
-    ExportedBitmap m_exported;
     ScratchFolder m_folder;
 };
-
-TEST_P(BitmapWriters, ExportGivesTopDownRgbRows)
-{
-    EXPECT_EQ(m_exported.nWidth, GetParam());
-    EXPECT_EQ(m_exported.nHeight, 3);
-    EXPECT_EQ(m_exported.header.biXPelsPerMeter, 2834);
-    EXPECT_EQ(m_exported.header.biYPelsPerMeter, 3780);
-    ASSERT_EQ(m_exported.rgb.size(), static_cast<std::size_t>(GetParam()) * 3 * 3);
-    for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < GetParam(); ++x) {
-            const BYTE* pixel = m_exported.Row(y) + x * 3;
-            EXPECT_EQ(RGB(pixel[0], pixel[1], pixel[2]), HandMadeBitmap::ColorAt(x, y)) << x << ", " << y;
-        }
-}
 
 TEST_P(BitmapWriters, BmpCarriesTheBitmapHeaderAndRowsBottomUp)
 {
@@ -46,7 +42,7 @@ TEST_P(BitmapWriters, BmpCarriesTheBitmapHeaderAndRowsBottomUp)
     FILE* file = std::fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr);
     std::string error;
-    EXPECT_TRUE(WriteBmp(file, m_exported, error)) << error;
+    EXPECT_TRUE(WriteBmp(file, *m_bitmap.Handle(), error)) << error;
     std::fclose(file);
     ExpectBmpMatchesBitmap(ReadAllBytes(path), m_bitmap.Handle());
 }
@@ -54,16 +50,117 @@ TEST_P(BitmapWriters, BmpCarriesTheBitmapHeaderAndRowsBottomUp)
 TEST_P(BitmapWriters, PngReadsBackWithPixelsAndResolution)
 {
     const std::filesystem::path path = m_folder / "out.png";
-    FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
     std::string error;
-    EXPECT_TRUE(WritePng(file, m_exported, error)) << error;
-    std::fclose(file);
+    EXPECT_TRUE(WritePngFile(path, *m_bitmap.Handle(), PngOptions{}, error)) << error;
     ExpectPngMatchesBitmap(path, m_bitmap.Handle());
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, BitmapWriters, testing::Values(1, 2, 3, 4),
                          [](const testing::TestParamInfo<int>& info) { return "Width" + std::to_string(info.param); });
+
+// A picture whose rows each favour another filter, in a cycle of six:
+// noise; the row above copied for half its width and then its last pixel
+// repeated (paeth); flat (none); a ramp of step 1 (sub); the same ramp one
+// lower, each byte the average of its left and upper neighbours (average);
+// a copy of the row above (up).
+void PaintRowsForEveryFilter(HBITMAP bitmap)
+{
+    std::uint32_t noise = 12345;
+    const std::size_t n = static_cast<std::size_t>(bitmap->nWidth) * 3;
+    for (LONG y = 0; y < bitmap->nHeight; ++y) {
+        BYTE* row = bitmap->Row(y);
+        const BYTE* above = y > 0 ? bitmap->Row(y - 1) : nullptr;
+        for (std::size_t i = 0; i < n; ++i) {
+            noise = noise * 1103515245u + 12345u;
+            const std::size_t pixel = i / 3;
+            switch (y % 6) {
+            case 0: row[i] = static_cast<BYTE>(noise >> 24); break;
+            case 1: row[i] = i < n / 2 ? above[i] : row[i - 3]; break;
+            case 2: row[i] = 0; break;
+            case 3: row[i] = static_cast<BYTE>(pixel + 1); break;
+            case 4: row[i] = static_cast<BYTE>(pixel); break;
+            default: row[i] = above[i]; break;
+            }
+        }
+    }
+}
+
+struct PngLayout {
+    std::set<int> filterTypes; // of the rows
+    int nIdatChunks = 0;
+};
+
+PngLayout LayoutOf(const Bytes& png, std::size_t width, std::size_t height)
+{
+    PngLayout layout;
+    Bytes stream;
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        const std::size_t length = static_cast<std::size_t>(png[at]) << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3];
+        if (std::string(png.begin() + static_cast<std::ptrdiff_t>(at) + 4, png.begin() + static_cast<std::ptrdiff_t>(at) + 8) == "IDAT") {
+            stream.insert(stream.end(), png.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                          png.begin() + static_cast<std::ptrdiff_t>(at + 8 + length));
+            ++layout.nIdatChunks;
+        }
+        at += 12 + length;
+    }
+    const std::size_t rowBytes = 1 + width * 3;
+    Bytes rows(rowBytes * height);
+    libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+    const libdeflate_result result =
+        libdeflate_zlib_decompress(decompressor, stream.data(), stream.size(), rows.data(), rows.size(), nullptr);
+    libdeflate_free_decompressor(decompressor);
+    if (result == LIBDEFLATE_SUCCESS)
+        for (std::size_t y = 0; y < height; ++y)
+            layout.filterTypes.insert(rows[y * rowBytes]);
+    return layout;
+}
+
+struct PngCase {
+    const char* szName;
+    int nWidth;
+    int nHeight;
+    int nLevel;
+    unsigned nThreads;
+    int nIdatChunks;
+};
+
+// The listing names the case, not its bytes.
+void PrintTo(const PngCase& c, std::ostream* os)
+{
+    *os << c.szName;
+}
+
+class PngWriterCases : public testing::TestWithParam<PngCase> {};
+
+// Large pictures are filtered in bands on several threads and their
+// stream spans several IDAT chunks; the file must not depend on either.
+TEST_P(PngWriterCases, EveryFilterTypeReadsBackThroughLibpng)
+{
+    const PngCase& c = GetParam();
+    HandMadeBitmap bitmap(c.nWidth, c.nHeight, 3937, 3937);
+    ASSERT_NE(bitmap.Handle(), nullptr);
+    PaintRowsForEveryFilter(bitmap.Handle());
+    ScratchFolder folder;
+    std::string error;
+    ASSERT_TRUE(WritePngFile(folder / "one.png", *bitmap.Handle(), PngOptions{c.nLevel, 1}, error)) << error;
+    ASSERT_TRUE(WritePngFile(folder / "many.png", *bitmap.Handle(), PngOptions{c.nLevel, c.nThreads}, error))
+        << error;
+    ExpectPngMatchesBitmap(folder / "many.png", bitmap.Handle());
+    const Bytes png = ReadAllBytes(folder / "many.png");
+    EXPECT_EQ(png, ReadAllBytes(folder / "one.png")) << "threads change the file";
+    const PngLayout layout = LayoutOf(png, static_cast<std::size_t>(c.nWidth), static_cast<std::size_t>(c.nHeight));
+    EXPECT_EQ(layout.filterTypes, (std::set<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(layout.nIdatChunks, c.nIdatChunks);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, PngWriterCases,
+    testing::Values(PngCase{"SmallFastest", 40, 24, kMinPngLevel, 4, 1},
+                    PngCase{"SmallDefault", 40, 24, kDefaultPngLevel, 4, 1},
+                    PngCase{"SmallSmallest", 40, 24, kMaxPngLevel, 4, 1},
+                    // 3 million pixels of which a sixth is noise: three bands, a stream over 2 MiB.
+                    PngCase{"LargeInBandsAndChunks", 2500, 1200, 1, 8, 3}),
+    [](const testing::TestParamInfo<PngCase>& info) { return std::string(info.param.szName); });
 
 TEST(PngWriter, ZeroResolutionIsKeptAndNegativeResolutionLeavesNoPhys)
 {
@@ -73,19 +170,14 @@ TEST(PngWriter, ZeroResolutionIsKeptAndNegativeResolutionLeavesNoPhys)
         bool bPhys;
     };
     for (const Case& c : {Case{0, 0, true}, Case{-2834, 2834, false}}) {
+        SCOPED_TRACE(c.x);
         HandMadeBitmap bitmap(2, 2, c.x, c.y);
-        ExportedBitmap exported;
-        ASSERT_TRUE(ExportBitmap(bitmap.Handle(), exported));
-        EXPECT_EQ(HasPngResolution(exported), c.bPhys);
-        const std::filesystem::path path = folder / "res.png";
-        FILE* file = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(HasPngResolution(*bitmap.Handle()), c.bPhys);
         std::string error;
-        EXPECT_TRUE(WritePng(file, exported, error)) << error;
-        std::fclose(file);
+        EXPECT_TRUE(WritePngFile(folder / "res.png", *bitmap.Handle(), PngOptions{}, error)) << error;
         PngPicture picture;
-        ASSERT_TRUE(ReadPng(path, picture, error)) << error;
-        EXPECT_EQ(picture.bHasResolution, c.bPhys) << c.x;
+        ASSERT_TRUE(ReadPng(folder / "res.png", picture, error)) << error;
+        EXPECT_EQ(picture.bHasResolution, c.bPhys);
         if (c.bPhys) {
             EXPECT_EQ(picture.nXPixelsPerUnit, 0u);
             EXPECT_EQ(picture.nResolutionUnit, kPngUnitMetre);
@@ -93,10 +185,15 @@ TEST(PngWriter, ZeroResolutionIsKeptAndNegativeResolutionLeavesNoPhys)
     }
 }
 
-TEST(BitmapExport, RefusesNoBitmap)
+TEST(PngWriter, RefusesALevelOutOfRange)
 {
-    ExportedBitmap exported;
-    EXPECT_FALSE(ExportBitmap(nullptr, exported));
+    HandMadeBitmap bitmap(2, 2, 0, 0);
+    ScratchFolder folder;
+    for (const int level : {kMinPngLevel - 1, kMaxPngLevel + 1}) {
+        std::string error;
+        EXPECT_FALSE(WritePngFile(folder / "x.png", *bitmap.Handle(), PngOptions{level, 1}, error)) << level;
+        EXPECT_NE(error.find("level"), std::string::npos) << error;
+    }
 }
 
 TEST(WriterErrors, AFullDeviceIsReported)
@@ -105,73 +202,16 @@ TEST(WriterErrors, AFullDeviceIsReported)
     if (full == nullptr)
         GTEST_SKIP() << "no /dev/full here";
     HandMadeBitmap bitmap(64, 64, 1, 1);
-    ExportedBitmap exported;
-    ASSERT_TRUE(ExportBitmap(bitmap.Handle(), exported));
-    // 12 kB of rows overflow the stream's buffer, so the BMP writer itself
+    // 12 kB of pixels overflow the stream's buffer, so the BMP writer itself
     // meets the error; the small compressed PNG may fail only at the flush,
     // which the output file's commit checks.
     std::string error;
-    EXPECT_FALSE(WriteBmp(full, exported, error));
+    EXPECT_FALSE(WriteBmp(full, *bitmap.Handle(), error));
     EXPECT_NE(error.find("No space left"), std::string::npos) << error;
     std::clearerr(full);
     error.clear();
-    EXPECT_FALSE(WritePng(full, exported, error) && std::fflush(full) == 0);
+    EXPECT_FALSE(WritePng(full, *bitmap.Handle(), PngOptions{}, error) && std::fflush(full) == 0);
     std::fclose(full);
-}
-
-// The output file appears whole or not at all.
-TEST(OutputFile, ReplacesTheTargetOnlyWhenEverythingWasWritten)
-{
-    ScratchFolder folder;
-    const std::filesystem::path target = folder.Write("picture.bmp", {'o', 'l', 'd'});
-    std::string error;
-
-    const bool failed = WriteFileAtomically(
-        target,
-        [](FILE* file, std::string& writeError) {
-            std::fputs("half", file);
-            writeError = "stopped half way";
-            return false;
-        },
-        error);
-    EXPECT_FALSE(failed);
-    EXPECT_EQ(error, "stopped half way");
-    EXPECT_EQ(ReadAllBytes(target), (Bytes{'o', 'l', 'd'})) << "the old file stays";
-    EXPECT_EQ(folder.Names(), std::vector<std::string>{"picture.bmp"}) << "no temporary file is left";
-
-    EXPECT_TRUE(WriteFileAtomically(
-        target, [](FILE* file, std::string&) { return std::fputs("new", file) >= 0; }, error))
-        << error;
-    EXPECT_EQ(ReadAllBytes(target), (Bytes{'n', 'e', 'w'}));
-    EXPECT_EQ(folder.Names(), std::vector<std::string>{"picture.bmp"});
-}
-
-TEST(OutputFile, ReportsAFolderThatDoesNotExist)
-{
-    ScratchFolder folder;
-    std::string error;
-    bool called = false;
-    EXPECT_FALSE(WriteFileAtomically(
-        folder / "missing" / "picture.png",
-        [&](FILE*, std::string&) {
-            called = true;
-            return true;
-        },
-        error));
-    EXPECT_FALSE(called);
-    EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
-}
-
-TEST(OutputFile, CannotReplaceAFolder)
-{
-    ScratchFolder folder;
-    std::filesystem::create_directory(folder / "picture.png");
-    std::string error;
-    EXPECT_FALSE(WriteFileAtomically(
-        folder / "picture.png", [](FILE* file, std::string&) { return std::fputs("x", file) >= 0; }, error));
-    EXPECT_FALSE(error.empty());
-    EXPECT_EQ(folder.Names(), std::vector<std::string>{"picture.png"}) << "no temporary file is left";
-    EXPECT_TRUE(std::filesystem::is_directory(folder / "picture.png"));
 }
 
 } // namespace

@@ -1,36 +1,22 @@
 // The quarnel-render command, run in-process on small built PSD files.
 #include "tools/RenderCommand.h"
 
+#include "QuarnelVersion.h"
 #include "platform/core/cstring.h"
 #include "psd/LoadResult.h"
 #include "psd/PsdDocument.h"
 #include "tests/tools/ToolTestSupport.h"
 
 #include <gtest/gtest.h>
-#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-struct CommandRun {
-    int nExit = -1;
-    std::string strOut;
-    std::string strErr;
-};
-
-CommandRun RunCommand(const std::vector<std::string>& arguments)
+std::string LoadLine(const std::string& input, int code, const std::string& meaning = "")
 {
-    std::ostringstream out;
-    std::ostringstream err;
-    CommandRun run;
-    run.nExit = RunRenderCommand(arguments, out, err);
-    run.strOut = out.str();
-    run.strErr = err.str();
-    return run;
-}
-
-std::string LoadLine(const std::string& input, int code)
-{
-    return input + ": load result " + std::to_string(code) + " (" + LoadResult::Meaning(code) + ")\n";
+    return input + ": load result " + std::to_string(code) + " (" +
+           (meaning.empty() ? std::string(LoadResult::Meaning(code)) : meaning) + ")\n";
 }
 
 class RenderCommand : public testing::Test {
@@ -67,8 +53,11 @@ TEST_P(RenderUsage, IsRefusedWithStatusTwoBeforeAnythingIsLoaded)
 {
     ScratchFolder folder;
     std::vector<std::string> arguments;
-    for (const std::string& argument : GetParam().arguments)
-        arguments.push_back(argument.empty() || argument[0] == '-' ? argument : (folder / argument).string());
+    for (const std::string& argument : GetParam().arguments) {
+        // File names go into the folder; option values stay as they are.
+        const bool isName = !argument.empty() && argument[0] != '-' && argument.find('.') != std::string::npos;
+        arguments.push_back(isName ? (folder / argument).string() : argument);
+    }
     const CommandRun run = RunCommand(arguments);
     EXPECT_EQ(run.nExit, RenderExit::kUsageError);
     EXPECT_EQ(run.strOut, "") << "nothing is loaded";
@@ -84,19 +73,38 @@ INSTANTIATE_TEST_SUITE_P(Arguments, RenderUsage,
                                          UsageCase{"ExtensionOnlyInTheMiddle", {"in.psd", "out.png.txt"}},
                                          UsageCase{"UnknownOption", {"--colour", "in.psd", "out.png"}},
                                          UsageCase{"UnknownShortOption", {"in.psd", "-x", "out.bmp"}},
-                                         UsageCase{"OnlyTheEndOfOptions", {"--", "out.bmp"}}),
+                                         UsageCase{"OnlyTheEndOfOptions", {"--", "out.bmp"}},
+                                         UsageCase{"NoJobs", {"-j", "0", "-o", ".", "in.psd"}},
+                                         UsageCase{"TooManyJobs", {"--jobs=257", "-o", ".", "in.psd"}},
+                                         UsageCase{"JobsNotANumber", {"-j4x", "-o", ".", "in.psd"}},
+                                         UsageCase{"SizeZero", {"-s", "0", "in.psd", "out.png"}},
+                                         UsageCase{"SizeNegative", {"--size", "-5", "in.psd", "out.png"}},
+                                         UsageCase{"PngLevelTooHigh", {"--png-level", "13", "in.psd", "out.png"}},
+                                         UsageCase{"PngLevelZero", {"--png-level=0", "in.psd", "out.png"}},
+                                         UsageCase{"UnknownFormat", {"--format", "gif", "in.psd", "out"}},
+                                         UsageCase{"ValueMissing", {"in.psd", "out.png", "--size"}},
+                                         UsageCase{"BatchWithoutInputs", {"-o", "."}}),
                          [](const testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.szName); });
 
-TEST(RenderHelp, ExplainsTheCommandAndSucceeds)
+TEST(RenderHelp, ExplainsBothFormsAndSucceeds)
 {
     for (const char* option : {"--help", "-h"}) {
         const CommandRun run = RunCommand({"in.psd", option, "out.txt"});
         EXPECT_EQ(run.nExit, RenderExit::kWritten) << option;
-        EXPECT_NE(run.strOut.find("Usage: quarnel-render INPUT.psd [MORE.psd ...] OUTPUT.bmp|OUTPUT.png"),
-                  std::string::npos);
-        EXPECT_NE(run.strOut.find("Exit status"), std::string::npos);
+        for (const char* text : {"Usage: quarnel-render [OPTION...] INPUT.psd [MORE.psd ...] OUTPUT.bmp|OUTPUT.png",
+                                 "quarnel-render [OPTION...] -o FOLDER INPUT.psd...", "Hard links to a replaced file are split",
+                                 "--png-level", "--size", "--jobs", "--quiet", "--version", "Exit status"})
+            EXPECT_NE(run.strOut.find(text), std::string::npos) << text;
         EXPECT_EQ(run.strErr, "");
     }
+}
+
+TEST(RenderVersion, PrintsTheProjectVersion)
+{
+    const CommandRun run = RunCommand({"--version"});
+    EXPECT_EQ(run.nExit, RenderExit::kWritten);
+    EXPECT_EQ(run.strOut, "quarnel-render (Quarnel) " QUARNEL_VERSION_STRING "\n");
+    EXPECT_EQ(run.strErr, "");
 }
 
 TEST_F(RenderCommand, MissingInputFailsAndWritesNothing)
@@ -104,7 +112,8 @@ TEST_F(RenderCommand, MissingInputFailsAndWritesNothing)
     const std::string missing = (m_folder / "missing.psd").string();
     const CommandRun run = RunCommand({missing, (m_folder / "out.png").string()});
     EXPECT_EQ(run.nExit, RenderExit::kFailed);
-    EXPECT_EQ(run.strOut, LoadLine(missing, LoadResult::kCannotOpen));
+    EXPECT_EQ(run.strOut, LoadLine(missing, LoadResult::kCannotOpen,
+                                   "the file cannot be opened for reading: No such file or directory"));
     EXPECT_NE(run.strErr.find("not written"), std::string::npos) << run.strErr;
     EXPECT_EQ(m_folder.Names(), (std::vector<std::string>{"gray.psd", "not.psd", "rgb.psd"}));
 }
@@ -226,6 +235,164 @@ TEST(RenderCorpus, PngOfACorpusFileEqualsItsReference)
     EXPECT_EQ(written.nYPixelsPerUnit, reference.nYPixelsPerUnit);
     EXPECT_EQ(written.nResolutionUnit, reference.nResolutionUnit);
     EXPECT_EQ(written.rgb, reference.rgb);
+}
+
+struct MessageCase {
+    const char* szName;
+    Bytes file;
+    int nCode;
+    std::string strMeaning;
+};
+
+// The listing names the case, not its bytes.
+void PrintTo(const MessageCase& c, std::ostream* os)
+{
+    *os << c.szName;
+}
+
+class RenderMessages : public testing::TestWithParam<MessageCase> {};
+
+// The load line names what is wrong where the file shows it; the error
+// line repeats it with the input's name, so that it stands alone under -q.
+TEST_P(RenderMessages, SayWhyAFileIsRefused)
+{
+    const MessageCase& c = GetParam();
+    ScratchFolder folder;
+    const std::filesystem::path input = folder.Write("in.psd", c.file);
+    const std::string output = (folder / "out.png").string();
+    for (const bool quiet : {false, true}) {
+        SCOPED_TRACE(quiet ? "quiet" : "normal");
+        std::vector<std::string> arguments{input.string(), output};
+        if (quiet)
+            arguments.insert(arguments.begin(), "-q");
+        const CommandRun run = RunCommand(arguments);
+        EXPECT_EQ(run.nExit, RenderExit::kFailed);
+        EXPECT_EQ(run.strOut, quiet ? "" : LoadLine(input.string(), c.nCode, c.strMeaning));
+        EXPECT_EQ(run.strErr, "quarnel-render: " + output + " not written: the last load failed (" + input.string() +
+                                  ": " + c.strMeaning + ")\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RenderMessages,
+    testing::Values(
+        MessageCase{"LargeDocument", SmallRgbPsdWithVersion(2), LoadResult::kBadHeader,
+                    "a PSB large document (version 2), which is not supported"},
+        MessageCase{"OtherVersion", SmallRgbPsdWithVersion(3), LoadResult::kBadHeader,
+                    LoadResult::Meaning(LoadResult::kBadHeader)},
+        MessageCase{"ThirtyTwoBits", RgbPsdOfDepth(32), LoadResult::kNoDisplayBitmap,
+                    "32 bits per channel are not supported"},
+        MessageCase{"OneBit", RgbPsdOfDepth(1), LoadResult::kNoDisplayBitmap,
+                    "1 bit per channel is not supported"},
+        MessageCase{"NotAPsd", {'n', 'o', 't', ' ', 'a', ' ', 'P', 'S', 'D'}, LoadResult::kBadHeader,
+                    LoadResult::Meaning(LoadResult::kBadHeader)}),
+    [](const testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.szName); });
+
+// After a picture was shown, a 32-bit file is refused with its own code;
+// the text still names the depth of the file that was refused.
+TEST_F(RenderCommand, ADepthRefusedAfterAPictureNamesTheDepth)
+{
+    const std::filesystem::path deep = m_folder.Write("deep.psd", RgbPsdOfDepth(32));
+    const CommandRun run = RunCommand({m_rgb.string(), deep.string(), (m_folder / "out.png").string()});
+    EXPECT_EQ(run.nExit, RenderExit::kFailed);
+    EXPECT_EQ(run.strOut, LoadLine(m_rgb.string(), 0) +
+                              LoadLine(deep.string(), LoadResult::kUnsupportedDepth,
+                                       "32 bits per channel are not supported"));
+}
+
+TEST_F(RenderCommand, AFolderGivenAsInputIsNamedAsSuch)
+{
+    const CommandRun run = RunCommand({m_folder.Path().string(), (m_folder / "out.png").string()});
+    EXPECT_EQ(run.nExit, RenderExit::kFailed);
+    EXPECT_EQ(run.strOut, LoadLine(m_folder.Path().string(), LoadResult::kBadHeader, "a folder, not a PSD file"));
+}
+
+TEST_F(RenderCommand, QuietPrintsNothingWhenAllIsWell)
+{
+    const CommandRun run = RunCommand({"--quiet", m_rgb.string(), (m_folder / "out.png").string()});
+    EXPECT_EQ(run.nExit, RenderExit::kWritten);
+    EXPECT_EQ(run.strOut, "");
+    EXPECT_EQ(run.strErr, "");
+    EXPECT_TRUE(std::filesystem::exists(m_folder / "out.png"));
+}
+
+TEST_F(RenderCommand, FormatOptionDecidesWhateverTheName)
+{
+    LoadReference({m_rgb});
+    const CommandRun bmp = RunCommand({"--format", "bmp", m_rgb.string(), (m_folder / "picture").string()});
+    EXPECT_EQ(bmp.nExit, RenderExit::kWritten) << bmp.strErr;
+    ExpectBmpMatchesBitmap(ReadAllBytes(m_folder / "picture"), m_reference.m_hBitmap);
+    const CommandRun png = RunCommand({"--format=png", m_rgb.string(), (m_folder / "named.bmp").string()});
+    EXPECT_EQ(png.nExit, RenderExit::kWritten) << png.strErr;
+    ExpectPngMatchesBitmap(m_folder / "named.bmp", m_reference.m_hBitmap);
+}
+
+TEST_F(RenderCommand, EveryPngLevelGivesTheSamePicture)
+{
+    LoadReference({m_rgb});
+    for (const char* level : {"1", "3", "12"}) {
+        const std::filesystem::path output = m_folder / (std::string("level") + level + ".png");
+        const CommandRun run = RunCommand({"--png-level", level, m_rgb.string(), output.string()});
+        EXPECT_EQ(run.nExit, RenderExit::kWritten) << level << run.strErr;
+        ExpectPngMatchesBitmap(output, m_reference.m_hBitmap);
+    }
+}
+
+struct ThumbnailCase {
+    const char* szName;
+    int nWidth, nHeight, nSize;
+    std::uint32_t nExpectedWidth, nExpectedHeight;
+};
+
+// The listing names the case, not its bytes.
+void PrintTo(const ThumbnailCase& c, std::ostream* os)
+{
+    *os << c.szName;
+}
+
+class RenderThumbnail : public testing::TestWithParam<ThumbnailCase> {};
+
+TEST_P(RenderThumbnail, ScalesTheLongerSideDownToSize)
+{
+    const ThumbnailCase& c = GetParam();
+    ScratchFolder folder;
+    const std::filesystem::path input = folder.Write("in.psd", RgbPsdOfSize(c.nWidth, c.nHeight, 1));
+    const CommandRun run =
+        RunCommand({"-q", "-s", std::to_string(c.nSize), input.string(), (folder / "thumb.png").string()});
+    ASSERT_EQ(run.nExit, RenderExit::kWritten) << run.strErr;
+    PngPicture picture;
+    std::string error;
+    ASSERT_TRUE(ReadPng(folder / "thumb.png", picture, error)) << error;
+    EXPECT_EQ(picture.nWidth, c.nExpectedWidth);
+    EXPECT_EQ(picture.nHeight, c.nExpectedHeight);
+    EXPECT_EQ(picture.nXPixelsPerUnit, 2834u) << "the resolution is kept";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RenderThumbnail,
+                         testing::Values(ThumbnailCase{"Landscape", 64, 48, 16, 16, 12},
+                                         ThumbnailCase{"Portrait", 30, 90, 45, 15, 45},
+                                         ThumbnailCase{"NeverEnlarged", 20, 10, 128, 20, 10}),
+                         [](const testing::TestParamInfo<ThumbnailCase>& info) {
+                             return std::string(info.param.szName);
+                         });
+
+// The command's output through the output file: the mode of a replaced
+// file and a link as output.
+TEST_F(RenderCommand, AReplacedOutputKeepsItsModeAndALinkStaysALink)
+{
+    LoadReference({m_rgb});
+    const std::filesystem::path output = m_folder.Write("private.png", {'o', 'l', 'd'});
+    ASSERT_EQ(::chmod(output.c_str(), 0640), 0);
+    std::filesystem::create_symlink("private.png", m_folder / "link.png");
+    for (const char* name : {"private.png", "link.png"}) {
+        const CommandRun run = RunCommand({m_rgb.string(), (m_folder / name).string()});
+        EXPECT_EQ(run.nExit, RenderExit::kWritten) << name << run.strErr;
+    }
+    struct stat status {};
+    ASSERT_EQ(::stat(output.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_TRUE(std::filesystem::is_symlink(m_folder / "link.png"));
+    ExpectPngMatchesBitmap(output, m_reference.m_hBitmap);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "platform/core/gdi.h"
 #include "tests/conformance/PngFile.h"
+#include "tools/RenderCommand.h"
 #include "tests/support/BitmapPixels.h"
 #include "tests/support/PsdBuilder.h"
 
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <unistd.h>
@@ -88,6 +90,53 @@ inline Bytes SmallGrayPsd()
     file.header = HeaderBytes(1, 1, 2, 8, 1);
     file.imageData = RawImageData({0, 255});
     return file.Build();
+}
+
+// A picture of the given size and 8-bit RGB samples that differ from pixel
+// to pixel, run-length compressed, at 72 pixels per inch.
+inline Bytes RgbPsdOfSize(int width, int height, int seed)
+{
+    Bytes planes(static_cast<std::size_t>(width) * height * 3);
+    for (std::size_t i = 0; i < planes.size(); ++i)
+        planes[i] = static_cast<std::uint8_t>((i * 7 + i / static_cast<std::size_t>(width) * 3 + seed * 31) % 251);
+    PsdFile file;
+    file.header = HeaderBytes(3, static_cast<std::uint32_t>(height), static_cast<std::uint32_t>(width), 8, 3);
+    file.resources = ResolutionResource(72, 72);
+    file.imageData = RleImageData(planes, 3, height, static_cast<std::size_t>(width));
+    return file.Build();
+}
+
+// The small RGB file with another version or depth in its header.
+inline Bytes SmallRgbPsdWithVersion(int version)
+{
+    return Patched(SmallRgbPsd(), 4, {0, static_cast<std::uint8_t>(version)});
+}
+// A 3 x 2 raw RGB picture of another depth, its samples all set.
+inline Bytes RgbPsdOfDepth(int depth)
+{
+    const std::size_t rowBytes = (3 * static_cast<std::size_t>(depth) + 7) / 8;
+    PsdFile file;
+    file.header = HeaderBytes(3, 2, 3, depth, 3);
+    file.imageData = RawImageData(Bytes(rowBytes * 2 * 3, 0x40));
+    return file.Build();
+}
+
+struct CommandRun {
+    int nExit = -1;
+    std::string strOut;
+    std::string strErr;
+};
+
+// The converter's command in-process.
+inline CommandRun RunCommand(const std::vector<std::string>& arguments, bool bProgress = false)
+{
+    std::ostringstream out;
+    std::ostringstream err;
+    CommandRun run;
+    run.nExit = RunRenderCommand(arguments, out, err, bProgress);
+    run.strOut = out.str();
+    run.strErr = err.str();
+    return run;
 }
 
 // A bitmap made through the graphics calls, as the document makes its own.

@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# The whole converter against its peers, process by process: BMP and PNG of
+# a 4096 x 4096 and a 4000 x 3000 picture by quarnel-render, by stb_image
+# (with stb_image_write) and by ImageMagick where it is installed, with the
+# output sizes and a check that the pixels agree; a batch of 300 files with
+# -j against a shell loop of single conversions; then the converter's stages
+# (PNG filters, deflate levels, thumbnail scaling) on the 4000 x 3000 picture.
+#
+#   scripts/run-converter-bench.sh [BUILD_DIR] [WORK_DIR]
+#
+# BUILD_DIR defaults to build-bench (a Release build), WORK_DIR to a new
+# folder in /dev/shm, a memory file system, so that the disk does not
+# decide the times. IMAGEMAGICK names ImageMagick's converter when it is not
+# "magick" or "convert" on PATH. Times come from hyperfine when it is
+# installed (best of the runs), otherwise from one timed run each.
+# STAGES=0 leaves out the stage benchmark, which takes a few minutes.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build_dir=${1:-build-bench}
+work=${2:-$(mktemp -d /dev/shm/quarnel-converter-bench.XXXXXX)}
+mkdir -p "$work"
+trap 'rm -rf "$work"' EXIT
+
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARNEL_BENCH=ON -DQUARNEL_GUI=OFF \
+  -DQUARNEL_TESTS=OFF -DQUARNEL_WERROR=OFF >/dev/null
+cmake --build "$build_dir" --parallel --target quarnel-render quarnel_converter_pictures quarnel_stb_convert \
+  quarnel_converter_check quarnel_converter_bench
+quarnel=$(realpath "$build_dir/tools/quarnel-render")
+stb=$(realpath "$build_dir/bench/quarnel_stb_convert")
+check=$(realpath "$build_dir/bench/quarnel_converter_check")
+
+magick=${IMAGEMAGICK:-$(command -v magick || command -v convert || true)}
+if [ -z "$magick" ]; then
+  echo "ImageMagick is not installed: it is left out."
+fi
+
+echo "Writing the pictures into $work ..."
+"$build_dir/bench/quarnel_converter_pictures" "$work"
+
+# seconds COMMAND...: the best time of the runs, in seconds.
+seconds() {
+  if command -v hyperfine >/dev/null; then
+    hyperfine --shell=none --style none --warmup 1 --runs "${RUNS:-5}" --export-json "$work/time.json" "$*" \
+      >/dev/null 2>"$work/hyperfine.log" || { cat "$work/hyperfine.log" >&2; return 1; }
+    python3 -c 'import json,sys; print("%.3f" % min(json.load(open(sys.argv[1]))["results"][0]["times"]))' \
+      "$work/time.json"
+  else
+    local start end
+    start=$(date +%s.%N)
+    "$@" >/dev/null
+    end=$(date +%s.%N)
+    python3 -c "print('%.3f' % ($end - $start))"
+  fi
+}
+
+row() { printf '%-34s %-12s %9s s %12s bytes %s\n' "$@"; }
+
+for picture in photo_rgb_rle_4096 smooth_rgb_rle_4000x3000; do
+  input="$work/$picture.psd"
+  for format in bmp png; do
+    echo
+    echo "== $picture to $format"
+    q_time=$(seconds "$quarnel" -q "$input" "$work/quarnel.$format")
+    row "$picture" quarnel-render "$q_time" "$(stat -c %s "$work/quarnel.$format")"
+    s_time=$(seconds "$stb" "$input" "$work/stb.$format")
+    row "$picture" stb_image "$s_time" "$(stat -c %s "$work/stb.$format")"
+    python3 -c "print('  quarnel-render / stb_image: %.3f' % ($q_time / $s_time))"
+    if [ -n "$magick" ]; then
+      m_time=$(RUNS=3 seconds "$magick" "$input" "$work/magick.$format")
+      row "$picture" ImageMagick "$m_time" "$(stat -c %s "$work/magick.$format")"
+      python3 -c "print('  quarnel-render / ImageMagick: %.3f' % ($q_time / $m_time))"
+    fi
+    if [ "$format" = bmp ]; then
+      # Same pixel rows after the 54 header bytes (stb's header has no resolution).
+      if cmp -s <(tail -c +55 "$work/quarnel.bmp") <(tail -c +55 "$work/stb.bmp"); then
+        echo "  BMP pixels identical to stb_image's"
+      else
+        echo "  BMP pixels DIFFER from stb_image's"
+      fi
+    else
+      "$check" "$work/quarnel.png" "$work/stb.bmp" | sed 's/^/  /' || true
+    fi
+  done
+done
+
+echo
+echo "== batch of $(ls "$work/batch" | wc -l) files, 800 x 600, to PNG"
+mkdir -p "$work/batch-out" "$work/loop-out"
+batch_time=$(RUNS=3 seconds "$quarnel" -q -o "$work/batch-out" "$work"/batch/*.psd)
+cat >"$work/loop.sh" <<LOOP
+for f in "$work"/batch/*.psd; do
+  "$quarnel" -q "\$f" "$work/loop-out/\$(basename "\$f" .psd).png"
+done
+LOOP
+loop_time=$(RUNS=3 seconds bash "$work/loop.sh")
+echo "  -j (one per processor, $(nproc)): $batch_time s; shell loop: $loop_time s"
+python3 -c "print('  speed-up: %.1f times' % ($loop_time / $batch_time))"
+if diff -r "$work/batch-out" "$work/loop-out" >/dev/null; then
+  echo "  every output identical to the single conversion's"
+else
+  echo "  outputs DIFFER from the single conversions"
+fi
+
+if [ "${STAGES:-1}" != 0 ]; then
+  echo
+  echo "== stages on the 4000 x 3000 picture"
+  "$build_dir/bench/quarnel_converter_bench" "$work/smooth_rgb_rle_4000x3000.psd"
+fi

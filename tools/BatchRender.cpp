@@ -1,0 +1,172 @@
+#include "tools/BatchRender.h"
+
+#include "platform/core/cstring.h"
+#include "psd/LoadResult.h"
+#include "psd/PsdDocument.h"
+#include "tools/LoadMessage.h"
+#include "tools/PictureOutput.h"
+#include "tools/RenderCommand.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr const char* kProgram = "quarnel-render";
+
+struct FileTask {
+    std::string strInput;
+    std::string strOutput;
+    std::string strTakenBy; // an earlier input with the same output name
+};
+
+struct FileOutcome {
+    bool bDone = false;
+    bool bWritten = false;
+    std::string strLine;    // the load line
+    std::string strError;   // why nothing was written
+    std::string strWarning;
+};
+
+std::vector<FileTask> PlanTasks(const RenderOptions& options, OutputFormat format)
+{
+    const std::filesystem::path folder(options.strOutputFolder);
+    const char* extension = format == OutputFormat::Bmp ? ".bmp" : ".png";
+    std::map<std::string, std::string> owners;
+    std::vector<FileTask> tasks;
+    for (const std::string& input : options.inputs) {
+        FileTask task;
+        task.strInput = input;
+        task.strOutput = (folder / (std::filesystem::path(input).stem().string() + extension)).string();
+        const auto [owner, isNew] = owners.emplace(task.strOutput, input);
+        if (!isNew)
+            task.strTakenBy = owner->second;
+        tasks.push_back(std::move(task));
+    }
+    return tasks;
+}
+
+void Convert(const FileTask& task, const OutputSettings& settings, FileOutcome& outcome)
+{
+    CPsdDocument document;
+    const int code = document.Load(CString::FromUtf8(task.strInput));
+    outcome.strLine = LoadLine(code, document, task.strInput);
+    if (code != LoadResult::kOk) {
+        outcome.strError = task.strOutput + " not written: the load failed (" + task.strInput + ": " +
+                           LoadMeaning(code, document, task.strInput) + ")";
+        return;
+    }
+    if (!task.strTakenBy.empty()) {
+        outcome.strError = task.strOutput + " not written: " + task.strTakenBy + " is written there";
+        return;
+    }
+    std::string error;
+    outcome.bWritten = WritePicture(document, task.strOutput, settings, error, outcome.strWarning);
+    if (!outcome.bWritten)
+        outcome.strError = task.strOutput + " not written: " + error;
+}
+
+// The workers convert; the calling thread prints each file's lines once it
+// and every file before it are done, and keeps the progress line.
+class BatchRun {
+public:
+    BatchRun(std::vector<FileTask> tasks, const OutputSettings& settings)
+        : m_tasks(std::move(tasks)), m_outcomes(m_tasks.size()), m_settings(settings)
+    {
+    }
+
+    void Work()
+    {
+        for (std::size_t i; (i = m_next.fetch_add(1)) < m_tasks.size();) {
+            FileOutcome outcome;
+            try {
+                Convert(m_tasks[i], m_settings, outcome);
+            } catch (...) {
+                outcome.bWritten = false;
+                outcome.strError = m_tasks[i].strOutput + " not written: out of memory";
+            }
+            outcome.bDone = true;
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_outcomes[i] = std::move(outcome);
+            ++m_nDone;
+            m_changed.notify_one();
+        }
+    }
+
+    // Returns true when every file was written.
+    bool Report(const RenderOptions& options, std::ostream& out, std::ostream& err, bool bProgress)
+    {
+        bool allWritten = true;
+        std::size_t printed = 0;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (printed < m_tasks.size()) {
+            m_changed.wait(lock, [&] { return m_outcomes[printed].bDone; });
+            if (bProgress)
+                err << "\r\033[K" << std::flush;
+            for (; printed < m_tasks.size() && m_outcomes[printed].bDone; ++printed) {
+                const FileOutcome& outcome = m_outcomes[printed];
+                allWritten = allWritten && outcome.bWritten;
+                if (!options.bQuiet)
+                    out << outcome.strLine << "\n" << std::flush;
+                if (!outcome.strWarning.empty() && !options.bQuiet)
+                    err << kProgram << ": warning: " << outcome.strWarning << "\n";
+                if (!outcome.strError.empty())
+                    err << kProgram << ": " << outcome.strError << "\n";
+            }
+            if (bProgress && printed < m_tasks.size())
+                err << "[" << m_nDone << "/" << m_tasks.size() << "] converting..." << std::flush;
+        }
+        return allWritten;
+    }
+
+private:
+    std::vector<FileTask> m_tasks;
+    std::vector<FileOutcome> m_outcomes; // guarded by m_mutex
+    OutputSettings m_settings;
+    std::atomic<std::size_t> m_next{0};
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::size_t m_nDone = 0; // guarded by m_mutex
+};
+
+} // namespace
+
+int RenderBatch(const RenderOptions& options, std::ostream& out, std::ostream& err, bool bProgress)
+{
+    std::error_code error;
+    if (!std::filesystem::is_directory(options.strOutputFolder, error)) {
+        err << kProgram << ": " << options.strOutputFolder << " is not a folder\n";
+        return RenderExit::kFailed;
+    }
+    const unsigned processors = ProcessorCount();
+    const std::size_t jobs =
+        std::min<std::size_t>(options.nJobs > 0 ? static_cast<std::size_t>(options.nJobs) : processors,
+                              options.inputs.size());
+    OutputSettings settings = OutputSettingsOf(options);
+    // Threads left over by the files go to filtering each file's rows.
+    settings.nThreads = std::max<unsigned>(1, processors / static_cast<unsigned>(jobs));
+
+    BatchRun run(PlanTasks(options, settings.format), settings);
+    std::vector<std::thread> workers;
+    for (std::size_t i = 0; i < jobs; ++i) {
+        try {
+            workers.emplace_back(&BatchRun::Work, &run);
+        } catch (const std::system_error&) {
+            break; // fewer files at once, as many as there are threads
+        }
+    }
+    // The calling thread reports while the workers convert; when no thread
+    // could be started it converts everything first.
+    if (workers.empty())
+        run.Work();
+    const bool allWritten = run.Report(options, out, err, bProgress);
+    for (std::thread& worker : workers)
+        worker.join();
+    return allWritten ? RenderExit::kWritten : RenderExit::kFailed;
+}

@@ -1,0 +1,12 @@
+// The batch form of the converter: every input is loaded into its own
+// document and written into the output folder as NAME.png or NAME.bmp,
+// several files at once. Lines come out in the order of the inputs.
+#pragma once
+
+#include "tools/RenderOptions.h"
+
+#include <ostream>
+
+// bProgress: err is a terminal that may show a progress line. Returns the
+// exit status (RenderExit).
+int RenderBatch(const RenderOptions& options, std::ostream& out, std::ostream& err, bool bProgress);

@@ -1,0 +1,143 @@
+#include "tools/PngRowFilter.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <utility>
+
+namespace {
+
+// Picture row y in red-green-blue order.
+void RgbRow(const GdiBitmap& bitmap, LONG y, BYTE* rgb)
+{
+    const BYTE* bgr = bitmap.Row(y);
+    const std::size_t width = static_cast<std::size_t>(bitmap.nWidth);
+    for (std::size_t x = 0; x < width; ++x) {
+        rgb[x * 3 + 0] = bgr[x * 3 + 2];
+        rgb[x * 3 + 1] = bgr[x * 3 + 1];
+        rgb[x * 3 + 2] = bgr[x * 3 + 0];
+    }
+}
+
+// Each filter reads the row x, the row above b (zeros for the top row) and
+// writes n bytes to out; a and c, the bytes one pixel (3 bytes) to the left,
+// are 0 for the first pixel.
+constexpr std::size_t kPixelBytes = 3;
+
+void FilterSub(const BYTE* x, const BYTE*, std::size_t n, BYTE* out)
+{
+    for (std::size_t i = 0; i < kPixelBytes; ++i)
+        out[i] = x[i];
+    for (std::size_t i = kPixelBytes; i < n; ++i)
+        out[i] = static_cast<BYTE>(x[i] - x[i - kPixelBytes]);
+}
+
+void FilterUp(const BYTE* x, const BYTE* b, std::size_t n, BYTE* out)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = static_cast<BYTE>(x[i] - b[i]);
+}
+
+void FilterAverage(const BYTE* x, const BYTE* b, std::size_t n, BYTE* out)
+{
+    for (std::size_t i = 0; i < kPixelBytes; ++i)
+        out[i] = static_cast<BYTE>(x[i] - (b[i] >> 1));
+    for (std::size_t i = kPixelBytes; i < n; ++i)
+        out[i] = static_cast<BYTE>(x[i] - ((x[i - kPixelBytes] + b[i]) >> 1));
+}
+
+// The predictor as the format defines it, written without branches so that
+// the loop vectorises: the nearest of a, b and c to a + b - c, ties going
+// to a, then b.
+inline int PaethPredictor(int a, int b, int c)
+{
+    const int pa = std::abs(b - c);
+    const int pb = std::abs(a - c);
+    const int pc = std::abs(a + b - 2 * c);
+    const int bOrC = pb <= pc ? b : c;
+    return pa <= pb && pa <= pc ? a : bOrC;
+}
+
+void FilterPaeth(const BYTE* x, const BYTE* b, std::size_t n, BYTE* out)
+{
+    for (std::size_t i = 0; i < kPixelBytes; ++i)
+        out[i] = static_cast<BYTE>(x[i] - b[i]); // a = c = 0: the predictor is b
+    for (std::size_t i = kPixelBytes; i < n; ++i)
+        out[i] = static_cast<BYTE>(x[i] - PaethPredictor(x[i - kPixelBytes], b[i], b[i - kPixelBytes]));
+}
+
+// Sum of the bytes taken as signed values, without sign.
+std::size_t Cost(const BYTE* bytes, std::size_t n)
+{
+    std::size_t sum = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        sum += static_cast<std::size_t>(std::abs(static_cast<int>(static_cast<signed char>(bytes[i]))));
+    return sum;
+}
+
+using FilterFunction = void (*)(const BYTE*, const BYTE*, std::size_t, BYTE*);
+
+void FilterNone(const BYTE* x, const BYTE*, std::size_t n, BYTE* out)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = x[i];
+}
+
+constexpr FilterFunction kFilters[5] = {FilterNone, FilterSub, FilterUp, FilterAverage, FilterPaeth};
+
+// Filters one row into out (type byte included), choosing as told; scratch
+// holds 5 * n bytes for the trial rows of a per-row choice.
+void FilterRow(PngFilterChoice choice, const BYTE* x, const BYTE* b, std::size_t n, BYTE* scratch, BYTE* out)
+{
+    if (choice != PngFilterChoice::PerRow) {
+        const PngFilter type = choice == PngFilterChoice::AlwaysUp ? PngFilter::Up : PngFilter::Paeth;
+        out[0] = static_cast<BYTE>(type);
+        kFilters[static_cast<int>(type)](x, b, n, out + 1);
+        return;
+    }
+    int best = 0;
+    std::size_t bestCost = 0;
+    for (int type = 0; type < 5; ++type) {
+        BYTE* trial = scratch + static_cast<std::size_t>(type) * n;
+        kFilters[type](x, b, n, trial);
+        const std::size_t cost = Cost(trial, n);
+        if (type == 0 || cost < bestCost) {
+            best = type;
+            bestCost = cost;
+        }
+    }
+    out[0] = static_cast<BYTE>(best);
+    const BYTE* chosen = scratch + static_cast<std::size_t>(best) * n;
+    for (std::size_t i = 0; i < n; ++i)
+        out[i + 1] = chosen[i];
+}
+
+} // namespace
+
+std::size_t FilteredPngSize(const GdiBitmap& bitmap)
+{
+    return static_cast<std::size_t>(bitmap.nHeight) * (1 + static_cast<std::size_t>(bitmap.nWidth) * kPixelBytes);
+}
+
+bool FilterPngRows(const GdiBitmap& bitmap, PngFilterChoice choice, LONG firstRow, LONG endRow, BYTE* out)
+{
+    const std::size_t n = static_cast<std::size_t>(bitmap.nWidth) * kPixelBytes;
+    // Two rows in picture order (this one and the one above) and the trials.
+    const std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[n * 7]);
+    if (!buffer)
+        return false;
+    BYTE* current = buffer.get();
+    BYTE* above = current + n;
+    BYTE* scratch = above + n;
+    if (firstRow > 0)
+        RgbRow(bitmap, firstRow - 1, above);
+    else
+        std::fill(above, above + n, BYTE{0});
+    for (LONG y = firstRow; y < endRow; ++y) {
+        RgbRow(bitmap, y, current);
+        FilterRow(choice, current, above, n, scratch, out + static_cast<std::size_t>(y) * (n + 1));
+        std::swap(current, above);
+    }
+    return true;
+}
