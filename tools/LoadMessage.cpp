@@ -1,6 +1,7 @@
 #include "tools/LoadMessage.h"
 
 #include "psd/LoadResult.h"
+#include "psd/MemoryLimit.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -47,6 +48,13 @@ std::string LoadMeaning(int code, const CPsdDocument& document, const std::strin
         const std::string reason = OpenError(path);
         return reason.empty() ? LoadResult::Meaning(code) : LoadResult::Meaning(code) + (": " + reason);
     }
+    case LoadResult::kImageDataFailed:
+        if (LastLoadExceededMemoryLimit()) {
+            const std::uint64_t limit = LoadMemoryLimit();
+            return limit >= (1u << 20) ? "larger than the memory limit of " + std::to_string(limit >> 20) + " MiB"
+                                       : "larger than the memory limit of " + std::to_string(limit) + " bytes";
+        }
+        break;
     case LoadResult::kBadHeader:
         if (std::filesystem::is_directory(path))
             return "a folder, not a PSD file";

@@ -3,11 +3,14 @@
 #include "QuarnelVersion.h"
 #include "platform/core/cstring.h"
 #include "psd/LoadResult.h"
+#include "psd/MemoryLimit.h"
 #include "psd/PsdDocument.h"
 #include "tools/BatchRender.h"
 #include "tools/LoadMessage.h"
 #include "tools/PictureOutput.h"
 #include "tools/RenderOptions.h"
+
+#include <cstdlib>
 
 
 namespace {
@@ -52,6 +55,26 @@ int RenderIntoOneDocument(const RenderOptions& options, std::ostream& out, std::
     return RenderExit::kWritten;
 }
 
+// Thumbnails serve file managers, which should never wait on a huge load:
+// unless the user set a limit, they load under a small one.
+constexpr std::uint64_t kThumbnailMemoryLimit = 512ull << 20;
+
+// The load limit for the length of one command: the command is the
+// converter's whole run, and in-process callers get the default back.
+class CommandMemoryLimit {
+public:
+    explicit CommandMemoryLimit(const RenderOptions& options)
+    {
+        if (options.nMemoryLimit > 0)
+            SetLoadMemoryLimit(options.nMemoryLimit);
+        else if (options.nSize > 0 && std::getenv("QUARNEL_MEMORY_LIMIT") == nullptr)
+            SetLoadMemoryLimit(kThumbnailMemoryLimit);
+    }
+    ~CommandMemoryLimit() { SetLoadMemoryLimit(0); }
+    CommandMemoryLimit(const CommandMemoryLimit&) = delete;
+    CommandMemoryLimit& operator=(const CommandMemoryLimit&) = delete;
+};
+
 } // namespace
 
 int RunRenderCommand(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err, bool bProgress)
@@ -68,6 +91,7 @@ int RunRenderCommand(const std::vector<std::string>& arguments, std::ostream& ou
         out << kProgram << " (Quarnel) " << QUARNEL_VERSION_STRING << "\n";
         return RenderExit::kWritten;
     }
+    const CommandMemoryLimit limit(options);
     if (options.IsBatch())
         return RenderBatch(options, out, err, bProgress && !options.bQuiet);
     return RenderIntoOneDocument(options, out, err);

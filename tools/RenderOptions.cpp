@@ -1,5 +1,6 @@
 #include "tools/RenderOptions.h"
 
+#include "psd/MemoryLimit.h"
 #include "tools/PngWriter.h"
 
 #include <algorithm>
@@ -65,8 +66,13 @@ const std::vector<ValueOption>& ValueOptions()
                  error = "the format must be bmp or png, not '" + value + "'";
              return o.format.has_value();
          }},
-        // Options that take a value belong in this table, e.g. a limit on
-        // the memory a load may use.
+        {nullptr, "--memory-limit",
+         [](const std::string& value, RenderOptions& o, std::string& error) {
+             if (ParseMemorySize(value, o.nMemoryLimit) && o.nMemoryLimit > 0)
+                 return true;
+             error = "the memory limit must be a size in bytes, or with K, M or G, above 0, not '" + value + "'";
+             return false;
+         }},
     };
     return options;
 }
@@ -213,6 +219,10 @@ void PrintRenderHelp(std::ostream& out)
            "                           default "
         << kDefaultPngLevel
         << "\n"
+           "      --memory-limit SIZE  refuse a picture whose load would take more than SIZE\n"
+           "                           bytes (or with K, M or G); the default is\n"
+           "                           QUARNEL_MEMORY_LIMIT, else 512M for thumbnails and\n"
+           "                           half of the physical memory otherwise\n"
            "  -q, --quiet              print nothing but errors\n"
            "  -h, --help               show this text and exit\n"
            "      --version            show the version and exit\n"

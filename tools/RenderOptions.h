@@ -1,6 +1,7 @@
 // The converter's command line: options and operands, and its help text.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -22,6 +23,7 @@ struct RenderOptions {
     int nPngLevel = 0;                  // 0: the writer's default
     int nJobs = 0;                      // 0: one per processor
     int nSize = 0;                      // the longer side of a thumbnail; 0: full size
+    std::uint64_t nMemoryLimit = 0;     // --memory-limit in bytes; 0: QUARNEL_MEMORY_LIMIT or the default
 
     bool IsBatch() const { return !strOutputFolder.empty(); }
 };

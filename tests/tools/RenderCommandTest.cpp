@@ -83,7 +83,9 @@ INSTANTIATE_TEST_SUITE_P(Arguments, RenderUsage,
                                          UsageCase{"PngLevelZero", {"--png-level=0", "in.psd", "out.png"}},
                                          UsageCase{"UnknownFormat", {"--format", "gif", "in.psd", "out"}},
                                          UsageCase{"ValueMissing", {"in.psd", "out.png", "--size"}},
-                                         UsageCase{"BatchWithoutInputs", {"-o", "."}}),
+                                         UsageCase{"BatchWithoutInputs", {"-o", "."}},
+                                         UsageCase{"MemoryLimitZero", {"--memory-limit", "0", "in.psd", "out.png"}},
+                                         UsageCase{"MemoryLimitNotASize", {"--memory-limit=lots", "in.psd", "out.png"}}),
                          [](const testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.szName); });
 
 TEST(RenderHelp, ExplainsBothFormsAndSucceeds)
@@ -98,6 +100,48 @@ TEST(RenderHelp, ExplainsBothFormsAndSucceeds)
         EXPECT_EQ(run.strErr, "");
     }
 }
+
+struct LimitCase {
+    const char* szName;
+    std::vector<std::string> options;
+    int nCode;
+    const char* szMeaning; // null: the table's text
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os)
+{
+    *os << c.szName;
+}
+
+class RenderMemoryLimit : public testing::TestWithParam<LimitCase> {};
+
+// A 512 x 512 RGB picture holds 1.5 MiB of samples and as much of bitmap:
+// a limit below that refuses it by name, and the limit ends with the command.
+TEST_P(RenderMemoryLimit, RefusesAPictureOverTheLimitAndSaysSo)
+{
+    const LimitCase& c = GetParam();
+    ScratchFolder folder;
+    const std::string input = folder.Write("big.psd", RgbPsdOfSize(512, 512, 1)).string();
+    const std::string output = (folder / "out.bmp").string();
+    std::vector<std::string> arguments = c.options;
+    arguments.insert(arguments.end(), {input, output});
+    const CommandRun run = RunCommand(arguments);
+    EXPECT_EQ(run.strOut, LoadLine(input, c.nCode, c.szMeaning != nullptr ? c.szMeaning : ""));
+    EXPECT_EQ(run.nExit, c.nCode == LoadResult::kOk ? RenderExit::kWritten : RenderExit::kFailed) << run.strErr;
+    EXPECT_EQ(std::filesystem::exists(output), c.nCode == LoadResult::kOk);
+    CPsdDocument after;
+    EXPECT_EQ(after.Load(CString::FromUtf8(input)), LoadResult::kOk) << "the limit outlived the command";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, RenderMemoryLimit,
+    testing::Values(LimitCase{"BelowTheNeed", {"--memory-limit", "1M"}, LoadResult::kImageDataFailed,
+                              "larger than the memory limit of 1 MiB"},
+                    LimitCase{"InBytes", {"--memory-limit=1000000"}, LoadResult::kImageDataFailed,
+                              "larger than the memory limit of 1000000 bytes"},
+                    LimitCase{"AboveTheNeed", {"--memory-limit", "64M"}, LoadResult::kOk, nullptr},
+                    LimitCase{"ThumbnailUnderItsOwnLimit", {"-s", "16"}, LoadResult::kOk, nullptr}),
+    [](const testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.szName); });
 
 TEST(RenderVersion, PrintsTheProjectVersion)
 {
