@@ -42,6 +42,10 @@ public:
     // Reads no byte at or past the branch's loop bound, which is the size of
     // the block that ReadImageData hands over.
     void ConvertPixels(const BYTE* pSamples);
+    // The same for a block that holds nRows rows of the picture from row
+    // nFirstRow on, laid out as the sample block lays them out: a load that
+    // streams converts its picture band by band.
+    void ConvertPixelRows(const BYTE* pSamples, std::int32_t nFirstRow, std::int32_t nRows);
 
     // Colour formulas: pure functions of their arguments, unclamped results.
     static void CmykToRgb(double c, double m, double y, double k, int& red, int& green, int& blue);

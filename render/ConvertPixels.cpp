@@ -74,14 +74,15 @@ inline COLORREF LimitedRgb(int red, int green, int blue)
 
 // The one pixel walk of every branch. It is driven by the byte offset and
 // the position follows it: x runs across a row of nWidth pixels (one pixel a
-// row for a width below 1, where x wraps at once), then y moves on, and a
-// position outside the bitmap is clipped by SetPixel. nPixelBytes is how far
-// the colour rule reads from an offset; only offsets whose reads end inside
-// the block are visited. drawRun(hdc, p, x, y, n) draws the n pixels from
-// offset p on, nStep bytes apart, from position (x, y) rightwards.
+// row for a width below 1, where x wraps at once), then y moves on from
+// nFirstRow, the picture row the block starts at, and a position outside the
+// bitmap is clipped by SetPixel. nPixelBytes is how far the colour rule
+// reads from an offset; only offsets whose reads end inside the block are
+// visited. drawRun(hdc, p, x, y, n) draws the n pixels from offset p on,
+// nStep bytes apart, from position (x, y) rightwards.
 template <typename DrawRun>
 void WalkPixels(HDC hdc, const BYTE* pSamples, std::int64_t nBound, std::int64_t nStep, std::int64_t nPixelBytes,
-                std::int32_t nWidth, int nMostInRun, DrawRun drawRun)
+                std::int32_t nWidth, int nFirstRow, int nMostInRun, DrawRun drawRun)
 {
     if (nBound <= 0 || nStep <= 0 || nPixelBytes <= 0 || nPixelBytes > nBound)
         return;
@@ -91,7 +92,7 @@ void WalkPixels(HDC hdc, const BYTE* pSamples, std::int64_t nBound, std::int64_t
     const std::int64_t nRowPixels = std::max<std::int32_t>(nWidth, 1);
     platform::DrawThroughLocalContext(hdc, [&](HDC local) {
         const BYTE* p = pSamples;
-        for (int y = 0; nPixels > 0; ++y) {
+        for (int y = nFirstRow; nPixels > 0; ++y) {
             const int nRow = static_cast<int>(std::min(nPixels, nRowPixels));
             for (int x = 0; x < nRow;) {
                 const int n = std::min(nRow - x, nMostInRun);
@@ -107,9 +108,9 @@ void WalkPixels(HDC hdc, const BYTE* pSamples, std::int64_t nBound, std::int64_t
 // Every pixel through colorOf(p), set as soon as it is worked out.
 template <typename ColorOf>
 void DrawPixels(HDC hdc, const BYTE* pSamples, std::int64_t nBound, std::int64_t nStep, std::int64_t nPixelBytes,
-                std::int32_t nWidth, ColorOf colorOf)
+                std::int32_t nWidth, int nFirstRow, ColorOf colorOf)
 {
-    WalkPixels(hdc, pSamples, nBound, nStep, nPixelBytes, nWidth, std::numeric_limits<int>::max(),
+    WalkPixels(hdc, pSamples, nBound, nStep, nPixelBytes, nWidth, nFirstRow, std::numeric_limits<int>::max(),
                [nStep, &colorOf](HDC local, const BYTE* p, int x, int y, int n) {
                    for (const int end = x + n; x < end; ++x, p += nStep)
                        SetPixel(local, x, y, colorOf(p));
@@ -123,11 +124,11 @@ void DrawPixels(HDC hdc, const BYTE* pSamples, std::int64_t nBound, std::int64_t
 // here, so that the samples' loads vectorise as well.
 template <std::int64_t nStep, typename ColorOf>
 void DrawPixelsInBatches(HDC hdc, const BYTE* pSamples, std::int64_t nBound, std::int64_t nPixelBytes,
-                         std::int32_t nWidth, ColorOf colorOf)
+                         std::int32_t nWidth, int nFirstRow, ColorOf colorOf)
 {
     constexpr int kBatch = 256;
     COLORREF colors[kBatch];
-    WalkPixels(hdc, pSamples, nBound, nStep, nPixelBytes, nWidth, kBatch,
+    WalkPixels(hdc, pSamples, nBound, nStep, nPixelBytes, nWidth, nFirstRow, kBatch,
                [&colors, &colorOf](HDC local, const BYTE* p, int x, int y, int n) {
                    for (int i = 0; i < n; ++i)
                        colors[i] = colorOf(p + i * nStep);
@@ -140,15 +141,19 @@ void DrawPixelsInBatches(HDC hdc, const BYTE* pSamples, std::int64_t nBound, std
 
 void CPsdDocument::ConvertPixels(const BYTE* pSamples)
 {
+    ConvertPixelRows(pSamples, 0, m_header.nHeight);
+}
+
+void CPsdDocument::ConvertPixelRows(const BYTE* pSamples, std::int32_t nFirstRow, std::int32_t nRows)
+{
     if (pSamples == nullptr || m_hBitmap == nullptr)
         return;
 
     const std::int32_t nWidth = m_header.nWidth;
-    const std::int32_t nHeight = m_header.nHeight;
     const std::int16_t nChannels = m_header.nChannels;
     const std::int16_t nDepth = m_header.nDepth;
     const std::int16_t nBytesPerSample = static_cast<std::int16_t>(nDepth / 8);
-    const std::int64_t nSampleByteCount = BlockBound(nHeight, nChannels, nBytesPerSample, nWidth);
+    const std::int64_t nSampleByteCount = BlockBound(nRows, nChannels, nBytesPerSample, nWidth);
 
     const std::int16_t nMode = m_header.nColorMode;
     if (ChannelsShown(nMode) == 0)
@@ -168,7 +173,7 @@ void CPsdDocument::ConvertPixels(const BYTE* pSamples)
         // 16-bit gray shows its high byte.
         const int nShift = nDepth == 16 ? 8 : 0;
         WithSampleWidth(s, [&](auto s) {
-            DrawPixels(hdc, pSamples, nSampleByteCount, nStep, s, nWidth, [s, nShift](const BYTE* p) {
+            DrawPixels(hdc, pSamples, nSampleByteCount, nStep, s, nWidth, nFirstRow, [s, nShift](const BYTE* p) {
                 const BYTE gray =
                     LowByte(static_cast<std::int32_t>(static_cast<std::uint32_t>(SampleValue(p, s)) >> nShift));
                 return RGB(gray, gray, gray);
@@ -185,7 +190,7 @@ void CPsdDocument::ConvertPixels(const BYTE* pSamples)
         // The index is the first byte of the pixel; further channels (alpha)
         // are skipped by the step. Every index is looked up, none is
         // transparent.
-        DrawPixels(hdc, pSamples, nSampleByteCount, nStep, 1, nWidth, [pPalette](const BYTE* p) {
+        DrawPixels(hdc, pSamples, nSampleByteCount, nStep, 1, nWidth, nFirstRow, [pPalette](const BYTE* p) {
             const int index = p[0];
             return RGB(pPalette[index], pPalette[kPaletteEntries + index], pPalette[2 * kPaletteEntries + index]);
         });
@@ -194,12 +199,13 @@ void CPsdDocument::ConvertPixels(const BYTE* pSamples)
     case ColorMode::kRgb: { // at 16 bits the block holds the high byte of each sample
         const int w = nBytesPerSample == 2 ? 1 : s;
         const std::int64_t nRgbStep = static_cast<std::int64_t>(nChannels) * w;
-        const std::int64_t nBound = BlockBound(nHeight, nWidth, nChannels, w);
+        const std::int64_t nBound = BlockBound(nRows, nWidth, nChannels, w);
         WithSampleWidth(w, [&](auto w) {
-            DrawPixels(hdc, pSamples, nBound, nRgbStep, 3 * static_cast<std::int64_t>(w), nWidth, [w](const BYTE* p) {
-                return RGB(LowByte(SampleValue(p, w)), LowByte(SampleValue(p + w, w)),
-                           LowByte(SampleValue(p + 2 * w, w)));
-            });
+            DrawPixels(hdc, pSamples, nBound, nRgbStep, 3 * static_cast<std::int64_t>(w), nWidth, nFirstRow,
+                       [w](const BYTE* p) {
+                           return RGB(LowByte(SampleValue(p, w)), LowByte(SampleValue(p + w, w)),
+                                      LowByte(SampleValue(p + 2 * w, w)));
+                       });
         });
         break;
     }
@@ -230,13 +236,13 @@ void CPsdDocument::ConvertPixels(const BYTE* pSamples)
                 return RGB(level(p[0], kNoBlackShare), level(p[1], kNoBlackShare), level(p[2], kNoBlackShare));
             };
             if (bBlack && nStep == 4)
-                DrawPixelsInBatches<4>(hdc, pSamples, nSampleByteCount, nInks, nWidth, withBlack);
+                DrawPixelsInBatches<4>(hdc, pSamples, nSampleByteCount, nInks, nWidth, nFirstRow, withBlack);
             else if (bBlack)
-                DrawPixels(hdc, pSamples, nSampleByteCount, nStep, nInks, nWidth, withBlack);
+                DrawPixels(hdc, pSamples, nSampleByteCount, nStep, nInks, nWidth, nFirstRow, withBlack);
             else if (nStep == 3)
-                DrawPixelsInBatches<3>(hdc, pSamples, nSampleByteCount, nInks, nWidth, withoutBlack);
+                DrawPixelsInBatches<3>(hdc, pSamples, nSampleByteCount, nInks, nWidth, nFirstRow, withoutBlack);
             else
-                DrawPixels(hdc, pSamples, nSampleByteCount, nStep, nInks, nWidth, withoutBlack);
+                DrawPixels(hdc, pSamples, nSampleByteCount, nStep, nInks, nWidth, nFirstRow, withoutBlack);
             break;
         }
         if (nDepth == 16) {
@@ -244,7 +250,7 @@ void CPsdDocument::ConvertPixels(const BYTE* pSamples)
             const auto noBlack = static_cast<std::uint32_t>(1) << nDepth;
             WithSampleWidth(s, [&](auto s) {
                 DrawPixels(hdc, pSamples, nSampleByteCount, nStep, static_cast<std::int64_t>(nInks) * s, nWidth,
-                           [s, nDepth, bBlack, noBlack](const BYTE* p) {
+                           nFirstRow, [s, nDepth, bBlack, noBlack](const BYTE* p) {
                                const auto black = bBlack ? static_cast<std::uint32_t>(SampleValue(p + 3 * s, s)) : noBlack;
                                const auto level = [black, nDepth](std::int32_t ink) {
                                    return static_cast<BYTE>(
@@ -257,7 +263,7 @@ void CPsdDocument::ConvertPixels(const BYTE* pSamples)
             break;
         }
         WithSampleWidth(s, [&](auto s) {
-            DrawPixels(hdc, pSamples, nSampleByteCount, nStep, static_cast<std::int64_t>(nInks) * s, nWidth,
+            DrawPixels(hdc, pSamples, nSampleByteCount, nStep, static_cast<std::int64_t>(nInks) * s, nWidth, nFirstRow,
                        [s, scale, bBlack](const BYTE* p) {
                            const double c = 1.0 - static_cast<double>(SampleValue(p, s)) * scale;
                            const double m = 1.0 - static_cast<double>(SampleValue(p + s, s)) * scale;
@@ -279,7 +285,7 @@ void CPsdDocument::ConvertPixels(const BYTE* pSamples)
         const double lightnessScale = 1.0 / (range * 0.01);
         const double chromaScale = 1.0 / (range * 0.00390625);
         WithSampleWidth(s, [&](auto s) {
-            DrawPixels(hdc, pSamples, nSampleByteCount, nStep, 3 * static_cast<std::int64_t>(s), nWidth,
+            DrawPixels(hdc, pSamples, nSampleByteCount, nStep, 3 * static_cast<std::int64_t>(s), nWidth, nFirstRow,
                        [s, lightnessScale, chromaScale](const BYTE* p) {
                            // Through single precision, which is exact for 8- and 16-bit samples.
                            const double vL = static_cast<float>(SampleValue(p, s));

@@ -1,0 +1,60 @@
+#include "psd/BandedImageData.h"
+
+#include <algorithm>
+
+#include "psd/ChannelBands.h"
+#include "psd/LoadMemory.h"
+
+namespace {
+
+constexpr std::int64_t kMostChannels = 8;
+
+// Bytes of one channel in a band: a band of every channel, the band put
+// together and the bitmap's rows it becomes stay well inside the cache.
+constexpr std::int64_t kBandBytes = 32 * 1024;
+
+std::int64_t BandRows(std::int32_t nWidth)
+{
+    return std::max<std::int64_t>(1, kBandBytes / std::max<std::int32_t>(nWidth, 1));
+}
+
+} // namespace
+
+bool ConvertsInBands(const SampleGeometry& geometry)
+{
+    return geometry.nBytesPerSample == 1 && geometry.nChannels >= 1 && geometry.nChannels <= kMostChannels &&
+           geometry.nChannelBytes > 0;
+}
+
+std::uint64_t BandedWorkingBytes(const SampleGeometry& geometry, std::int32_t nWidth)
+{
+    const std::int64_t bandBytes = BandRows(nWidth) * nWidth;
+    // The channels' readers and bands, the band put together, and the two
+    // readers that scan the run headers first.
+    return CChannelBands::WorkingBytes(geometry.nChannels, bandBytes) +
+           static_cast<std::uint64_t>(geometry.nChannels * bandBytes) + 2 * CStreamReader::kBufferSize;
+}
+
+bool ConvertInBands(CPsdDocument& document, FILE* stream, const std::vector<off_t>& starts, bool bPacked,
+                    const SampleGeometry& geometry)
+{
+    const std::int32_t width = document.m_header.nWidth;
+    const std::int32_t height = document.m_header.nHeight;
+    const std::int64_t bandRows = BandRows(width);
+    const std::int64_t channels = geometry.nChannels;
+    CChannelBands bands(stream, starts, bPacked, bandRows * width);
+    std::vector<BYTE> band(channels > 1 ? static_cast<std::size_t>(bandRows * width * channels) : 0);
+    for (std::int64_t row = 0; row < height; row += bandRows) {
+        const std::int64_t rows = std::min<std::int64_t>(bandRows, height - row);
+        const std::int64_t count = rows * width;
+        if (!bands.Next(count))
+            return false;
+        const BYTE* samples = bands.Pieces()[0];
+        if (channels > 1) {
+            InterleavePieces(band.data(), channels, 0, bands.Pieces(), count);
+            samples = band.data();
+        }
+        document.ConvertPixelRows(samples, static_cast<std::int32_t>(row), static_cast<std::int32_t>(rows));
+    }
+    return true;
+}
