@@ -73,7 +73,8 @@ int ConvertBanded(CPsdDocument& document, FILE* stream, bool packed, const Sampl
             starts.push_back(sectionStart + static_cast<off_t>(c * geometry.nChannelBytes));
     }
 
-    document.CreateDisplayBitmap(header.nWidth, header.nHeight, horizontal, vertical, 24);
+    // Every pixel of a picture that can be shown is converted.
+    document.CreateDisplayBitmapToCover(header.nWidth, header.nHeight, horizontal, vertical);
     if (document.m_hBitmap == nullptr)
         return LoadResult::kNoDisplayBitmap;
     return ConvertInBands(document, stream, starts, packed, geometry) ? LoadResult::kOk

@@ -39,6 +39,10 @@ public:
     // pixel by pixel from the sample block.
     void CreateDisplayBitmap(std::int32_t nWidth, std::int32_t nHeight, std::int32_t nHorizontalResolution,
                              std::int32_t nVerticalResolution, std::int16_t nBitCount);
+    // The same bitmap, 24 bits, without its white: for a conversion that
+    // writes every pixel, where the white would be overwritten at once.
+    void CreateDisplayBitmapToCover(std::int32_t nWidth, std::int32_t nHeight, std::int32_t nHorizontalResolution,
+                                    std::int32_t nVerticalResolution);
     // Reads no byte at or past the branch's loop bound, which is the size of
     // the block that ReadImageData hands over.
     void ConvertPixels(const BYTE* pSamples);
@@ -52,6 +56,11 @@ public:
     static void LabToRgb(int L, int a, int b, int& red, int& green, int& blue);
     static void XyzToRgb(double X, double Y, double Z, int& red, int& green, int& blue);
 
+private:
+    void MakeDisplayBitmap(std::int32_t nWidth, std::int32_t nHeight, std::int32_t nHorizontalResolution,
+                           std::int32_t nVerticalResolution, std::int16_t nBitCount, bool bWhite);
+
+public:
     // The members are open for the dialog, the tools and the tests to read.
     HBITMAP m_hBitmap = nullptr;
     bool m_bBitmapTaken = false;

@@ -101,6 +101,20 @@ PackedLayout ScanPackedChannels(FILE* stream, off_t sectionStart, const SampleGe
             layout = PackedLayout::kOther;
         std::int64_t count = 0;
         while (count < geometry.nChannelBytes) {
+            // The runs that lie whole in the reader's block, then one run
+            // through the reader.
+            const BYTE* bytes = nullptr;
+            const std::size_t available = reader.Peek(bytes);
+            const BYTE* const next = TakeBufferedRuns(
+                bytes, bytes + available, [&count, &geometry](const PackBitsProgress& run, const BYTE*) {
+                    if (count >= geometry.nChannelBytes)
+                        return false;
+                    count += run.nLiteralLeft + run.nRepeatLeft;
+                    return true;
+                });
+            reader.Skip(static_cast<std::size_t>(next - bytes));
+            if (count >= geometry.nChannelBytes)
+                break;
             PackBitsProgress run;
             if (!ReadPackBitsRun(reader, run) || !SkipBytes(reader, run.nLiteralLeft))
                 return PackedLayout::kTruncated;

@@ -11,6 +11,7 @@
 #include "psd/PsdDocument.h"
 #include "psd/ShowRule.h"
 #include "render/CmykFormula.h"
+#include "render/PixelRun.h"
 
 #include <algorithm>
 #include <cmath>
@@ -117,9 +118,20 @@ void DrawPixels(HDC hdc, const BYTE* pSamples, std::int64_t nBound, std::int64_t
                });
 }
 
+// Every pixel of one byte a sample whose first three bytes are red, green
+// and blue, nStep bytes apart: each run goes into the row at once.
+template <std::int64_t nStep>
+void DrawRgbRuns(HDC hdc, const BYTE* pSamples, std::int64_t nBound, std::int32_t nWidth, int nFirstRow)
+{
+    WalkPixels(hdc, pSamples, nBound, nStep, 3, nWidth, nFirstRow, std::numeric_limits<int>::max(),
+               [](HDC local, const BYTE* p, int x, int y, int n) {
+                   render::SetRgbSampleRun(local, x, y, p, static_cast<int>(nStep), n);
+               });
+}
+
 // Every pixel through colorOf(p) too, but the colours of up to 256 pixels of
 // a row are worked out first, in a loop of arithmetic alone that the
-// compiler turns into vector code, and then set one by one. For colour rules
+// compiler turns into vector code, and then set as one run. For colour rules
 // that cost more than setting the pixel; nStep is a compile-time constant
 // here, so that the samples' loads vectorise as well.
 template <std::int64_t nStep, typename ColorOf>
@@ -132,8 +144,7 @@ void DrawPixelsInBatches(HDC hdc, const BYTE* pSamples, std::int64_t nBound, std
                [&colors, &colorOf](HDC local, const BYTE* p, int x, int y, int n) {
                    for (int i = 0; i < n; ++i)
                        colors[i] = colorOf(p + i * nStep);
-                   for (int i = 0; i < n; ++i)
-                       SetPixel(local, x + i, y, colors[i]);
+                   render::SetPixelRun(local, x, y, colors, n);
                });
 }
 
@@ -170,6 +181,12 @@ void CPsdDocument::ConvertPixelRows(const BYTE* pSamples, std::int32_t nFirstRow
     switch (nMode) {
     case ColorMode::kGrayscale:
     case ColorMode::kDuotone: { // shown as its gray channel: its inks are not used
+        // One 8-bit channel: the grays are worked out by vector code.
+        if (nDepth == 8 && nStep == 1) {
+            DrawPixelsInBatches<1>(hdc, pSamples, nSampleByteCount, 1, nWidth, nFirstRow,
+                                   [](const BYTE* p) { return RGB(p[0], p[0], p[0]); });
+            break;
+        }
         // 16-bit gray shows its high byte.
         const int nShift = nDepth == 16 ? 8 : 0;
         WithSampleWidth(s, [&](auto s) {
@@ -190,16 +207,30 @@ void CPsdDocument::ConvertPixelRows(const BYTE* pSamples, std::int32_t nFirstRow
         // The index is the first byte of the pixel; further channels (alpha)
         // are skipped by the step. Every index is looked up, none is
         // transparent.
-        DrawPixels(hdc, pSamples, nSampleByteCount, nStep, 1, nWidth, nFirstRow, [pPalette](const BYTE* p) {
+        const auto colorOf = [pPalette](const BYTE* p) {
             const int index = p[0];
             return RGB(pPalette[index], pPalette[kPaletteEntries + index], pPalette[2 * kPaletteEntries + index]);
-        });
+        };
+        if (nStep == 1)
+            DrawPixelsInBatches<1>(hdc, pSamples, nSampleByteCount, 1, nWidth, nFirstRow, colorOf);
+        else
+            DrawPixels(hdc, pSamples, nSampleByteCount, nStep, 1, nWidth, nFirstRow, colorOf);
         break;
     }
     case ColorMode::kRgb: { // at 16 bits the block holds the high byte of each sample
         const int w = nBytesPerSample == 2 ? 1 : s;
         const std::int64_t nRgbStep = static_cast<std::int64_t>(nChannels) * w;
         const std::int64_t nBound = BlockBound(nRows, nWidth, nChannels, w);
+        // One byte a sample in steps of three or four: the samples go into
+        // the rows a run at a time.
+        if (w == 1 && nRgbStep == 3) {
+            DrawRgbRuns<3>(hdc, pSamples, nBound, nWidth, nFirstRow);
+            break;
+        }
+        if (w == 1 && nRgbStep == 4) {
+            DrawRgbRuns<4>(hdc, pSamples, nBound, nWidth, nFirstRow);
+            break;
+        }
         WithSampleWidth(w, [&](auto w) {
             DrawPixels(hdc, pSamples, nBound, nRgbStep, 3 * static_cast<std::int64_t>(w), nWidth, nFirstRow,
                        [w](const BYTE* p) {
