@@ -43,18 +43,25 @@ bool ConvertInBands(CPsdDocument& document, FILE* stream, const std::vector<off_
     const std::int64_t bandRows = BandRows(width);
     const std::int64_t channels = geometry.nChannels;
     CChannelBands bands(stream, starts, bPacked, bandRows * width);
-    std::vector<BYTE> band(channels > 1 ? static_cast<std::size_t>(bandRows * width * channels) : 0);
-    for (std::int64_t row = 0; row < height; row += bandRows) {
-        const std::int64_t rows = std::min<std::int64_t>(bandRows, height - row);
-        const std::int64_t count = rows * width;
+    // Three channels of RGB go from their planes straight into the bitmap.
+    const bool rgbPlanes = document.m_header.nColorMode == ColorMode::kRgb && channels == 3;
+    std::vector<BYTE> band(channels > 1 && !rgbPlanes ? static_cast<std::size_t>(bandRows * width * channels) : 0);
+    for (std::int64_t first = 0; first < height; first += bandRows) {
+        const auto row = static_cast<std::int32_t>(first);
+        const auto rows = static_cast<std::int32_t>(std::min<std::int64_t>(bandRows, height - first));
+        const std::int64_t count = static_cast<std::int64_t>(rows) * width;
         if (!bands.Next(count))
             return false;
+        if (rgbPlanes) {
+            document.ConvertRgbPlaneRows(bands.Pieces(), row, rows);
+            continue;
+        }
         const BYTE* samples = bands.Pieces()[0];
         if (channels > 1) {
             InterleavePieces(band.data(), channels, 0, bands.Pieces(), count);
             samples = band.data();
         }
-        document.ConvertPixelRows(samples, static_cast<std::int32_t>(row), static_cast<std::int32_t>(rows));
+        document.ConvertPixelRows(samples, row, rows);
     }
     return true;
 }

@@ -50,6 +50,9 @@ public:
     // nFirstRow on, laid out as the sample block lays them out: a load that
     // streams converts its picture band by band.
     void ConvertPixelRows(const BYTE* pSamples, std::int32_t nFirstRow, std::int32_t nRows);
+    // The same for an RGB picture of three 8-bit channels, from nRows rows
+    // of each channel's plane (red, green, blue).
+    void ConvertRgbPlaneRows(const BYTE* const* pPlanes, std::int32_t nFirstRow, std::int32_t nRows);
 
     // Colour formulas: pure functions of their arguments, unclamped results.
     static void CmykToRgb(double c, double m, double y, double k, int& red, int& green, int& blue);

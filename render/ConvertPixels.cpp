@@ -1,5 +1,6 @@
-// The pixel conversion: walks the sample block pixel by pixel and writes
-// each pixel's colour into the display bitmap, by colour mode.
+// The pixel conversion: walks the sample block (or a band of rows of it)
+// pixel by pixel and writes each pixel's colour into the display bitmap, by
+// colour mode.
 //
 // The block is exactly as long as the branch's loop bound, so every read is
 // checked against that bound once, before the loop: a pixel is drawn only
