@@ -30,6 +30,14 @@ inline void RunFromHeader(BYTE header, PackBitsProgress& run)
     run.nRepeatValue = 0;
 }
 
+// Bytes a run just read from its header takes in the stream: the header and
+// the literal's bytes or the repeat's value; the longest takes 129.
+constexpr std::ptrdiff_t kLongestStoredRun = 129;
+inline std::ptrdiff_t StoredRunBytes(const PackBitsProgress& run)
+{
+    return 1 + (run.nRepeatLeft > 0 ? 1 : static_cast<std::ptrdiff_t>(run.nLiteralLeft));
+}
+
 // Reads the next run's header, and for a repeat its value byte, into run;
 // a literal's bytes are left in the stream. False when the stream ends
 // first.
@@ -44,15 +52,14 @@ bool ReadPackBitsRun(CStreamReader& reader, PackBitsProgress& run);
 constexpr std::ptrdiff_t kRunSlack = 16;
 template <typename Take> const BYTE* TakeBufferedRuns(const BYTE* p, const BYTE* pEnd, Take take)
 {
-    constexpr std::ptrdiff_t kLongestRun = 129;
-    while (pEnd - p >= kLongestRun + kRunSlack) {
+    while (pEnd - p >= kLongestStoredRun + kRunSlack) {
         PackBitsProgress run;
         RunFromHeader(*p, run);
         if (run.nRepeatLeft > 0)
             run.nRepeatValue = p[1];
         if (!take(run, p + 1))
             break;
-        p += 1 + (run.nRepeatLeft > 0 ? 1 : run.nLiteralLeft);
+        p += StoredRunBytes(run);
     }
     return p;
 }
