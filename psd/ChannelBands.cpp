@@ -1,8 +1,5 @@
 #include "psd/ChannelBands.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "psd/LoadMemory.h"
 
 CChannelBands::CChannelBands(FILE* stream, const std::vector<off_t>& starts, bool bPacked,
@@ -26,17 +23,8 @@ bool CChannelBands::Next(std::int64_t nCount)
                 return false;
             continue;
         }
-        BYTE* out = m_pieceStarts[c];
-        for (std::int64_t left = nCount; left > 0;) {
-            const BYTE* bytes = nullptr;
-            const auto take = static_cast<std::int64_t>(std::min<std::size_t>(reader.Peek(bytes), left));
-            if (take == 0)
-                return false;
-            std::memcpy(out, bytes, static_cast<std::size_t>(take));
-            reader.Skip(static_cast<std::size_t>(take));
-            out += take;
-            left -= take;
-        }
+        if (!reader.Take(m_pieceStarts[c], static_cast<std::size_t>(nCount)))
+            return false;
     }
     return true;
 }

@@ -28,10 +28,10 @@ bool TakeLiteral(CStreamReader& reader, std::int64_t& nLeft, BYTE*& pOut, std::i
 {
     const std::int64_t count = std::min(nLeft, nWanted);
     nLeft -= count;
-    return PassLiteral(reader, count, [&pOut](const BYTE* bytes, std::int64_t n) {
-        std::memcpy(pOut, bytes, static_cast<std::size_t>(n));
-        pOut += n;
-    });
+    if (!reader.Take(pOut, static_cast<std::size_t>(count)))
+        return false;
+    pOut += count;
+    return true;
 }
 
 } // namespace

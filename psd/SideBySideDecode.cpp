@@ -36,20 +36,6 @@ bool ChannelStarts(FILE* stream, off_t sectionStart, std::int64_t nChannels, std
     return true;
 }
 
-// Steps over count bytes; false when the stream ends first.
-bool SkipBytes(CStreamReader& reader, std::int64_t count)
-{
-    while (count > 0) {
-        const BYTE* bytes = nullptr;
-        const auto take = static_cast<std::int64_t>(std::min<std::size_t>(reader.Peek(bytes), count));
-        if (take == 0)
-            return false;
-        reader.Skip(static_cast<std::size_t>(take));
-        count -= take;
-    }
-    return true;
-}
-
 } // namespace
 
 bool ReadsSideBySide(const SampleGeometry& geometry)
@@ -116,7 +102,8 @@ PackedLayout ScanPackedChannels(FILE* stream, off_t sectionStart, const SampleGe
             if (count >= geometry.nChannelBytes)
                 break;
             PackBitsProgress run;
-            if (!ReadPackBitsRun(reader, run) || !SkipBytes(reader, run.nLiteralLeft))
+            if (!ReadPackBitsRun(reader, run) ||
+                !reader.Take(nullptr, static_cast<std::size_t>(run.nLiteralLeft)))
                 return PackedLayout::kTruncated;
             count += run.nLiteralLeft + run.nRepeatLeft;
         }

@@ -3,6 +3,7 @@
 // one. What it has taken stays taken; nothing reads the stream after it.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -41,6 +42,25 @@ public:
         return static_cast<std::size_t>(m_end - m_next);
     }
     void Skip(std::size_t count) { m_next += count; }
+
+    // The next count bytes into pOut (or, without pOut, stepped over),
+    // across as many blocks as they span; false when the stream ends first.
+    bool Take(BYTE* pOut, std::size_t count)
+    {
+        while (count > 0) {
+            const BYTE* bytes = nullptr;
+            const std::size_t take = std::min(Peek(bytes), count);
+            if (take == 0)
+                return false;
+            if (pOut != nullptr) {
+                std::memcpy(pOut, bytes, take);
+                pOut += take;
+            }
+            Skip(take);
+            count -= take;
+        }
+        return true;
+    }
 
     // Where the next byte lies in the stream (positioned readers only).
     off_t Offset() const { return m_nOffset - static_cast<off_t>(m_end - m_next); }
