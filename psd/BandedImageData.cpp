@@ -29,10 +29,10 @@ bool ConvertsInBands(const SampleGeometry& geometry)
 std::uint64_t BandedWorkingBytes(const SampleGeometry& geometry, std::int32_t nWidth)
 {
     const std::int64_t bandBytes = BandRows(nWidth) * nWidth;
-    // The channels' readers and bands, the band put together, and the two
-    // readers that scan the run headers first.
+    // The channels' readers and bands and the band put together; the scan
+    // of the run headers before them reads with one reader at a time.
     return CChannelBands::WorkingBytes(geometry.nChannels, bandBytes) +
-           static_cast<std::uint64_t>(geometry.nChannels * bandBytes) + 2 * CStreamReader::kBufferSize;
+           static_cast<std::uint64_t>(geometry.nChannels * bandBytes);
 }
 
 bool ConvertInBands(CPsdDocument& document, FILE* stream, const std::vector<off_t>& starts, bool bPacked,

@@ -18,7 +18,7 @@
 // eight channels (each has a reader of its own) of one byte a sample.
 bool ConvertsInBands(const SampleGeometry& geometry);
 
-// What the bands hold besides the bitmap, scanning readers included.
+// What the bands hold besides the bitmap; the scan before them holds less.
 std::uint64_t BandedWorkingBytes(const SampleGeometry& geometry, std::int32_t nWidth);
 
 // Decodes the section whose channels start at starts (proven complete
