@@ -19,16 +19,22 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
-constexpr double kPeerRatioTarget = 0.4;    // our load / stb_image decode, RGB 8-bit
+constexpr double kPeerRatioTarget = 0.4;    // our load / stb_image decode, RGB 8-bit raw
+constexpr double kRunLengthPeerTarget = 0.2; // the same, RGB 8-bit run-length
 constexpr double kModeRatioTarget = 1.5;    // CMYK, gray ns/px / RGB 8-bit raw ns/px
 constexpr double kGrowthTarget = 4.4;       // time at twice the side / time at the side
 constexpr double kMemoryBitmapFactor = 3.3; // peak <= factor x bitmap bytes + file bytes
 constexpr double kLabNanosecondsTarget = 20.0; // Lab 8-bit whole load, ns a pixel
 constexpr double kLabRatioTarget = 2.0;        // Lab 8-bit load / RGB 8-bit load, same size
+// A load converted band by band (8 bits a sample) holds little beside the
+// bitmap: peak heap <= factor x bitmap bytes + allowance.
+constexpr double kBandedBitmapFactor = 1.1;
+constexpr double kBandedAllowance = 2.0 * 1024 * 1024;
 
 struct PictureFigures {
     PeakMemory peak;
@@ -191,12 +197,13 @@ void PrintSummary(const CSummaryReporter& reporter, const std::vector<BenchPictu
 
     std::printf("\nTargets\n");
     const auto time = [&](const std::string& name) { return reporter.Seconds(name); };
-    for (const char* name : {"rgb8_rle_4096", "rgb8_raw_4096"}) {
+    for (const auto& [name, target] : {std::pair{"rgb8_rle_4096", kRunLengthPeerTarget},
+                                        std::pair{"rgb8_raw_4096", kPeerRatioTarget}}) {
         const auto load = time(std::string("Load/") + name);
         const auto stb = time(std::string("Stb/") + name);
         if (load && stb)
             std::printf("  %-40s %6.3f (<= %.1f) %s\n", (std::string(name) + ": load / stb_image").c_str(),
-                        *load / *stb, kPeerRatioTarget, Verdict(*load / *stb <= kPeerRatioTarget));
+                        *load / *stb, target, Verdict(*load / *stb <= target));
     }
     const auto rawRgb = time("Load/rgb8_raw_4096");
     for (const char* name : {"cmyk8_rle_4096", "gray8_rle_4096"}) {
@@ -208,11 +215,25 @@ void PrintSummary(const CSummaryReporter& reporter, const std::vector<BenchPictu
     const auto t1024 = time("Load/rgb8_rle_1024");
     const auto t2048 = time("Load/rgb8_rle_2048");
     const auto t4096 = time("Load/rgb8_rle_4096");
-    if (t1024 && t2048 && t4096) {
-        std::printf("  %-40s %6.3f (<= %.1f) %s\n", "growth rgb8_rle 4096 / 2048", *t4096 / *t2048, kGrowthTarget,
-                    Verdict(*t4096 / *t2048 <= kGrowthTarget));
-        std::printf("  %-40s %6.3f (<= %.1f) %s\n", "growth rgb8_rle 2048 / 1024", *t2048 / *t1024, kGrowthTarget,
-                    Verdict(*t2048 / *t1024 <= kGrowthTarget));
+    const auto t8192 = time("Load/rgb8_rle_8192");
+    const std::pair<const char*, std::pair<std::optional<double>, std::optional<double>>> growths[] = {
+        {"growth rgb8_rle 2048 / 1024", {t2048, t1024}},
+        {"growth rgb8_rle 4096 / 2048", {t4096, t2048}},
+        {"growth rgb8_rle 8192 / 4096", {t8192, t4096}},
+    };
+    for (const auto& [label, times] : growths) {
+        if (times.first && times.second)
+            std::printf("  %-40s %6.3f (<= %.1f) %s\n", label, *times.first / *times.second, kGrowthTarget,
+                        Verdict(*times.first / *times.second <= kGrowthTarget));
+    }
+    // Every picture of one byte a sample is converted band by band.
+    for (const BenchPicture& picture : pictures) {
+        if (picture.nDepth != 8)
+            continue;
+        const PictureFigures& f = figures.at(picture.strName);
+        const double limit = kBandedBitmapFactor * static_cast<double>(f.nBitmapBytes) + kBandedAllowance;
+        std::printf("  %-40s %6.3f (<= 1.0) %s\n", (picture.strName + ": heap / (1.1 x bitmap + 2 MiB)").c_str(),
+                    static_cast<double>(f.peak.nHeapBytes) / limit, Verdict(f.peak.nHeapBytes <= limit));
     }
     double worstMemory = 0.0;
     for (const BenchPicture& picture : pictures) {

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "platform/core/gdi.h"
+#include "psd/BandedImageData.h"
 #include "psd/BigEndian.h"
 #include "psd/LoadMemory.h"
 #include "psd/LoadResult.h"
@@ -37,6 +38,49 @@ bool ReadRaw(CStreamReader& reader, std::int64_t sectionBytes, CSampleScatter& o
     return true;
 }
 
+// ConvertBanded's answer when the whole-block path must decide.
+constexpr int kNotBanded = 1;
+
+// The picture converted band by band (psd/BandedImageData.h), for a picture
+// of one byte a sample that will be shown. The data is proven complete
+// before the bitmap is made, so that data missing or cut off fails while
+// the earlier picture is still whole, as when the whole block is decoded
+// first: raw data by the section's length, run-length data by a scan of its
+// run headers. Run-length data laid out otherwise than side by side, and a
+// stream that cannot say where it stands, go the whole-block way.
+int ConvertBanded(CPsdDocument& document, FILE* stream, bool packed, const SampleGeometry& geometry,
+                  std::int64_t bytesLeft, std::int32_t horizontal, std::int32_t vertical)
+{
+    const PsdHeader& header = document.m_header;
+    const off_t sectionStart = ftello(stream);
+    if (sectionStart < 0 || (!packed && bytesLeft < 0))
+        return kNotBanded;
+    if (!WithinMemoryLimit(DisplayBitmapBytes(header.nWidth, header.nHeight) +
+                           BandedWorkingBytes(geometry, header.nWidth)))
+        return LoadResult::kImageDataFailed;
+
+    std::vector<off_t> starts;
+    if (packed) {
+        switch (ScanPackedChannels(stream, sectionStart, geometry, header.nHeight, starts)) {
+        case PackedLayout::kSideBySide: break;
+        case PackedLayout::kTruncated: return LoadResult::kTruncatedImageData;
+        case PackedLayout::kOther:
+            return fseeko(stream, sectionStart, SEEK_SET) == 0 ? kNotBanded : LoadResult::kTruncatedImageData;
+        }
+    } else {
+        // The fewest-bytes test has seen the whole section in the file.
+        for (std::int64_t c = 0; c < geometry.nChannels; ++c)
+            starts.push_back(sectionStart + static_cast<off_t>(c * geometry.nChannelBytes));
+    }
+
+    // Every pixel of a picture that can be shown is converted.
+    document.CreateDisplayBitmapToCover(header.nWidth, header.nHeight, horizontal, vertical);
+    if (document.m_hBitmap == nullptr)
+        return LoadResult::kNoDisplayBitmap;
+    return ConvertInBands(document, stream, starts, packed, geometry) ? LoadResult::kOk
+                                                                     : LoadResult::kTruncatedImageData;
+}
+
 } // namespace
 
 int CPsdDocument::ReadImageData(FILE* stream)
@@ -68,14 +112,27 @@ int CPsdDocument::ReadImageData(FILE* stream)
     if (bytesLeft >= 0 && bytesLeft < fewestBytes)
         return LoadResult::kTruncatedImageData;
 
+    std::int32_t horizontal = kDefaultPixelsPerMetre;
+    std::int32_t vertical = kDefaultPixelsPerMetre;
+    if (m_bResolutionInfoLoaded) {
+        horizontal = m_resolution.nHRes * 10000 / 254;
+        vertical = m_resolution.nVRes * 10000 / 254;
+    }
+
+    const bool makesBitmap = (m_header.nDepth == 8 || m_header.nDepth == 16) &&
+                             CanShowPicture(m_header, m_colorModeData, m_nColorCount);
+    const std::uint64_t bitmapBytes = makesBitmap ? DisplayBitmapBytes(m_header.nWidth, m_header.nHeight) : 0;
+    if (makesBitmap && ConvertsInBands(geometry)) {
+        const int result = ConvertBanded(*this, stream, packed, geometry, bytesLeft, horizontal, vertical);
+        if (result != kNotBanded)
+            return result;
+    }
+
     // Everything the load will hold at once: the sample block, the bitmap
     // when one will be made, and the decoder's buffers.
     const bool sideBySide = packed && ReadsSideBySide(geometry);
-    const bool makesBitmap = (m_header.nDepth == 8 || m_header.nDepth == 16) &&
-                             CanShowPicture(m_header, m_colorModeData, m_nColorCount);
     const std::uint64_t peakBytes =
-        static_cast<std::uint64_t>(geometry.nBlockBytes) +
-        (makesBitmap ? DisplayBitmapBytes(m_header.nWidth, m_header.nHeight) : 0) +
+        static_cast<std::uint64_t>(geometry.nBlockBytes) + bitmapBytes +
         std::max(DecoderWorkingBytes(1, 0, 0), sideBySide ? SideBySideWorkingBytes(geometry) : 0);
     if (!WithinMemoryLimit(peakBytes))
         return LoadResult::kImageDataFailed;
@@ -107,13 +164,6 @@ int CPsdDocument::ReadImageData(FILE* stream)
                           : ReadRaw(reader, geometry.nSectionBytes, scatter);
         if (!complete || scatter.Position() < geometry.nSectionBytes)
             return LoadResult::kTruncatedImageData;
-    }
-
-    std::int32_t horizontal = kDefaultPixelsPerMetre;
-    std::int32_t vertical = kDefaultPixelsPerMetre;
-    if (m_bResolutionInfoLoaded) {
-        horizontal = m_resolution.nHRes * 10000 / 254;
-        vertical = m_resolution.nVRes * 10000 / 254;
     }
 
     int result = LoadResult::kOk;

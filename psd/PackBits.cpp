@@ -28,10 +28,10 @@ bool TakeLiteral(CStreamReader& reader, std::int64_t& nLeft, BYTE*& pOut, std::i
 {
     const std::int64_t count = std::min(nLeft, nWanted);
     nLeft -= count;
-    return PassLiteral(reader, count, [&pOut](const BYTE* bytes, std::int64_t n) {
-        std::memcpy(pOut, bytes, static_cast<std::size_t>(n));
-        pOut += n;
-    });
+    if (!reader.Take(pOut, static_cast<std::size_t>(count)))
+        return false;
+    pOut += count;
+    return true;
 }
 
 } // namespace
@@ -42,10 +42,7 @@ bool ReadPackBitsRun(CStreamReader& reader, PackBitsProgress& run)
     BYTE header = 0;
     if (!reader.ReadByte(header))
         return false;
-    if (header < 128)
-        run.nLiteralLeft = header + 1;
-    else if (header > 128)
-        run.nRepeatLeft = 257 - header;
+    RunFromHeader(header, run);
     return run.nRepeatLeft == 0 || reader.ReadByte(run.nRepeatValue);
 }
 
@@ -79,6 +76,31 @@ bool DecodePackBitsPart(CStreamReader& reader, PackBitsProgress& progress, BYTE*
             pOut += take;
             progress.nRepeatLeft -= take;
         }
+        if (pOut == pEnd)
+            return true;
+        // The runs that lie whole in the reader's block and fit the piece,
+        // then one run through the reader.
+        const BYTE* bytes = nullptr;
+        const std::size_t available = reader.Peek(bytes);
+        const BYTE* const next = TakeBufferedRuns(bytes, bytes + available, [&pOut, pEnd](const PackBitsProgress& run,
+                                                                                        const BYTE* data) {
+            const std::int64_t length = run.nLiteralLeft + run.nRepeatLeft;
+            if (pOut == pEnd || pEnd - pOut < length)
+                return false;
+            if (run.nRepeatLeft > 0) {
+                std::memset(pOut, run.nRepeatValue, static_cast<std::size_t>(length));
+            } else if (pEnd - pOut >= 128 + kRunSlack) {
+                // Whole blocks of 16 bytes: the bytes copied past the run
+                // are overwritten by the runs that follow.
+                for (std::int64_t i = 0; i < length; i += 16)
+                    std::memcpy(pOut + i, data + i, 16);
+            } else {
+                std::memcpy(pOut, data, static_cast<std::size_t>(length));
+            }
+            pOut += length;
+            return true;
+        });
+        reader.Skip(static_cast<std::size_t>(next - bytes));
         if (pOut == pEnd)
             return true;
         if (!ReadPackBitsRun(reader, progress))

@@ -1,12 +1,9 @@
 #include "psd/SideBySideDecode.h"
 
 #include <algorithm>
-#include <memory>
-#include <vector>
-
-#include <sys/types.h>
 
 #include "psd/BigEndian.h"
+#include "psd/ChannelBands.h"
 #include "psd/LoadMemory.h"
 #include "psd/PackBits.h"
 #include "psd/StreamReader.h"
@@ -24,7 +21,7 @@ constexpr std::int64_t kPieceBytes = 32 * 1024;
 bool ChannelStarts(FILE* stream, off_t sectionStart, std::int64_t nChannels, std::int64_t nHeight,
                    std::vector<off_t>& starts)
 {
-    CStreamReader counts(stream);
+    CStreamReader counts(stream, sectionStart);
     off_t offset = sectionStart + static_cast<off_t>(nChannels * nHeight * 2);
     starts.assign(static_cast<std::size_t>(nChannels), 0);
     for (off_t& start : starts) {
@@ -49,7 +46,8 @@ bool ReadsSideBySide(const SampleGeometry& geometry)
 
 std::uint64_t SideBySideWorkingBytes(const SampleGeometry& geometry)
 {
-    return DecoderWorkingBytes(geometry.nChannels + 1, geometry.nChannels, std::min(kPieceBytes, geometry.nChannelBytes));
+    // The reader of the counts is gone before the channels' readers come.
+    return CChannelBands::WorkingBytes(geometry.nChannels, std::min(kPieceBytes, geometry.nChannelBytes));
 }
 
 bool ReadPackedSideBySide(FILE* stream, off_t sectionStart, const SampleGeometry& geometry, std::int64_t nHeight,
@@ -58,31 +56,59 @@ bool ReadPackedSideBySide(FILE* stream, off_t sectionStart, const SampleGeometry
     std::vector<off_t> starts;
     if (!ChannelStarts(stream, sectionStart, geometry.nChannels, nHeight, starts))
         return false;
-    const auto channels = starts.size();
-    std::vector<std::unique_ptr<CStreamReader>> readers;
-    readers.reserve(channels);
-    for (const off_t start : starts)
-        readers.push_back(std::make_unique<CStreamReader>(stream, start));
-    std::vector<PackBitsProgress> progress(channels);
-
     const std::int64_t piece = std::min(kPieceBytes, geometry.nChannelBytes);
-    std::vector<BYTE> pieces(channels * static_cast<std::size_t>(piece));
-    std::vector<BYTE*> pieceStarts(channels);
-    for (std::size_t c = 0; c < channels; ++c)
-        pieceStarts[c] = pieces.data() + c * static_cast<std::size_t>(piece);
-
+    CChannelBands bands(stream, starts, true, piece);
     for (std::int64_t first = 0; first < geometry.nChannelBytes; first += piece) {
         const std::int64_t count = std::min(piece, geometry.nChannelBytes - first);
-        for (std::size_t c = 0; c < channels; ++c)
-            if (!DecodePackBitsPart(*readers[c], progress[c], pieceStarts[c], count))
-                return false;
-        InterleavePieces(pBlock, geometry.nChannels, first, pieceStarts.data(), count);
-    }
-    for (std::size_t c = 0; c < channels; ++c) {
-        if (progress[c].nLiteralLeft != 0 || progress[c].nRepeatLeft != 0)
+        if (!bands.Next(count))
             return false;
-        if (c + 1 < channels && readers[c]->Offset() != starts[c + 1])
+        InterleavePieces(pBlock, geometry.nChannels, first, bands.Pieces(), count);
+    }
+    for (std::size_t c = 0; c < starts.size(); ++c) {
+        if (!bands.RunEnded(c))
+            return false;
+        if (c + 1 < starts.size() && bands.Offset(c) != starts[c + 1])
             return false;
     }
     return true;
+}
+
+PackedLayout ScanPackedChannels(FILE* stream, off_t sectionStart, const SampleGeometry& geometry,
+                                std::int64_t nHeight, std::vector<off_t>& starts)
+{
+    if (!ChannelStarts(stream, sectionStart, geometry.nChannels, nHeight, starts))
+        return PackedLayout::kOther;
+    CStreamReader reader(stream, starts.empty() ? sectionStart : starts.front());
+    PackedLayout layout = PackedLayout::kSideBySide;
+    for (const off_t start : starts) {
+        // Decoding channel after channel begins each channel right behind
+        // the runs of the one before, whatever the counts say.
+        if (reader.Offset() != start)
+            layout = PackedLayout::kOther;
+        std::int64_t count = 0;
+        while (count < geometry.nChannelBytes) {
+            // The runs that lie whole in the reader's block, then one run
+            // through the reader.
+            const BYTE* bytes = nullptr;
+            const std::size_t available = reader.Peek(bytes);
+            const BYTE* const next = TakeBufferedRuns(
+                bytes, bytes + available, [&count, &geometry](const PackBitsProgress& run, const BYTE*) {
+                    if (count >= geometry.nChannelBytes)
+                        return false;
+                    count += run.nLiteralLeft + run.nRepeatLeft;
+                    return true;
+                });
+            reader.Skip(static_cast<std::size_t>(next - bytes));
+            if (count >= geometry.nChannelBytes)
+                break;
+            PackBitsProgress run;
+            if (!ReadPackBitsRun(reader, run) ||
+                !reader.Take(nullptr, static_cast<std::size_t>(run.nLiteralLeft)))
+                return PackedLayout::kTruncated;
+            count += run.nLiteralLeft + run.nRepeatLeft;
+        }
+        if (count != geometry.nChannelBytes)
+            layout = PackedLayout::kOther;
+    }
+    return layout;
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -33,3 +34,17 @@ std::uint64_t SideBySideWorkingBytes(const SampleGeometry& geometry);
 // and the block half written, and the caller decodes channel after channel.
 bool ReadPackedSideBySide(FILE* stream, off_t sectionStart, const SampleGeometry& geometry, std::int64_t nHeight,
                           BYTE* pBlock);
+
+// What a scan of a run-length section's run headers found.
+enum class PackedLayout {
+    kSideBySide, // every channel ends at its last byte, where the row byte counts say
+    kTruncated,  // the stream ends before the last channel is complete
+    kOther,      // counts that do not match or a run into the next channel: decode channel after channel
+};
+
+// Walks the run headers of the run-length section at sectionStart (its row
+// byte counts first) channel after channel, as decoding would, without
+// storing a byte. For kSideBySide, starts receives where each channel's runs
+// begin. Proves the data complete before anything is decoded.
+PackedLayout ScanPackedChannels(FILE* stream, off_t sectionStart, const SampleGeometry& geometry,
+                                std::int64_t nHeight, std::vector<off_t>& starts);

@@ -1,5 +1,6 @@
-// The pixel conversion: walks the sample block pixel by pixel and writes
-// each pixel's colour into the display bitmap, by colour mode.
+// The pixel conversion: walks the sample block (or a band of rows of it)
+// pixel by pixel and writes each pixel's colour into the display bitmap, by
+// colour mode.
 //
 // The block is exactly as long as the branch's loop bound, so every read is
 // checked against that bound once, before the loop: a pixel is drawn only
@@ -12,6 +13,7 @@
 #include "psd/ShowRule.h"
 #include "render/CmykFormula.h"
 #include "render/LabFast.h"
+#include "render/PixelRun.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,14 +71,15 @@ inline BYTE LowByte(std::int32_t value)
 
 // The one pixel walk of every branch. It is driven by the byte offset and
 // the position follows it: x runs across a row of nWidth pixels (one pixel a
-// row for a width below 1, where x wraps at once), then y moves on, and a
-// position outside the bitmap is clipped by SetPixel. nPixelBytes is how far
-// the colour rule reads from an offset; only offsets whose reads end inside
-// the block are visited. drawRun(hdc, p, x, y, n) draws the n pixels from
-// offset p on, nStep bytes apart, from position (x, y) rightwards.
+// row for a width below 1, where x wraps at once), then y moves on from
+// nFirstRow, the picture row the block starts at, and a position outside the
+// bitmap is clipped by SetPixel. nPixelBytes is how far the colour rule
+// reads from an offset; only offsets whose reads end inside the block are
+// visited. drawRun(hdc, p, x, y, n) draws the n pixels from offset p on,
+// nStep bytes apart, from position (x, y) rightwards.
 template <typename DrawRun>
 void WalkPixels(HDC hdc, const BYTE* pSamples, std::int64_t nBound, std::int64_t nStep, std::int64_t nPixelBytes,
-                std::int32_t nWidth, int nMostInRun, DrawRun drawRun)
+                std::int32_t nWidth, int nFirstRow, int nMostInRun, DrawRun drawRun)
 {
     if (nBound <= 0 || nStep <= 0 || nPixelBytes <= 0 || nPixelBytes > nBound)
         return;
@@ -86,7 +89,7 @@ void WalkPixels(HDC hdc, const BYTE* pSamples, std::int64_t nBound, std::int64_t
     const std::int64_t nRowPixels = std::max<std::int32_t>(nWidth, 1);
     platform::DrawThroughLocalContext(hdc, [&](HDC local) {
         const BYTE* p = pSamples;
-        for (int y = 0; nPixels > 0; ++y) {
+        for (int y = nFirstRow; nPixels > 0; ++y) {
             const int nRow = static_cast<int>(std::min(nPixels, nRowPixels));
             for (int x = 0; x < nRow;) {
                 const int n = std::min(nRow - x, nMostInRun);
@@ -102,32 +105,42 @@ void WalkPixels(HDC hdc, const BYTE* pSamples, std::int64_t nBound, std::int64_t
 // Every pixel through colorOf(p), set as soon as it is worked out.
 template <typename ColorOf>
 void DrawPixels(HDC hdc, const BYTE* pSamples, std::int64_t nBound, std::int64_t nStep, std::int64_t nPixelBytes,
-                std::int32_t nWidth, ColorOf colorOf)
+                std::int32_t nWidth, int nFirstRow, ColorOf colorOf)
 {
-    WalkPixels(hdc, pSamples, nBound, nStep, nPixelBytes, nWidth, std::numeric_limits<int>::max(),
+    WalkPixels(hdc, pSamples, nBound, nStep, nPixelBytes, nWidth, nFirstRow, std::numeric_limits<int>::max(),
                [nStep, &colorOf](HDC local, const BYTE* p, int x, int y, int n) {
                    for (const int end = x + n; x < end; ++x, p += nStep)
                        SetPixel(local, x, y, colorOf(p));
                });
 }
 
+// Every pixel of one byte a sample whose first three bytes are red, green
+// and blue, nStep bytes apart: each run goes into the row at once.
+template <std::int64_t nStep>
+void DrawRgbRuns(HDC hdc, const BYTE* pSamples, std::int64_t nBound, std::int32_t nWidth, int nFirstRow)
+{
+    WalkPixels(hdc, pSamples, nBound, nStep, 3, nWidth, nFirstRow, std::numeric_limits<int>::max(),
+               [](HDC local, const BYTE* p, int x, int y, int n) {
+                   render::SetRgbSampleRun(local, x, y, p, static_cast<int>(nStep), n);
+               });
+}
+
 // Every pixel through colorOf(p) too, but the colours of up to 256 pixels of
 // a row are worked out first, in a loop of arithmetic alone that the
-// compiler turns into vector code, and then set one by one. For colour rules
+// compiler turns into vector code, and then set as one run. For colour rules
 // that cost more than setting the pixel; nStep is a compile-time constant
 // here, so that the samples' loads vectorise as well.
 template <std::int64_t nStep, typename ColorOf>
 void DrawPixelsInBatches(HDC hdc, const BYTE* pSamples, std::int64_t nBound, std::int64_t nPixelBytes,
-                         std::int32_t nWidth, ColorOf colorOf)
+                         std::int32_t nWidth, int nFirstRow, ColorOf colorOf)
 {
     constexpr int kBatch = 256;
     COLORREF colors[kBatch];
-    WalkPixels(hdc, pSamples, nBound, nStep, nPixelBytes, nWidth, kBatch,
+    WalkPixels(hdc, pSamples, nBound, nStep, nPixelBytes, nWidth, nFirstRow, kBatch,
                [&colors, &colorOf](HDC local, const BYTE* p, int x, int y, int n) {
                    for (int i = 0; i < n; ++i)
                        colors[i] = colorOf(p + i * nStep);
-                   for (int i = 0; i < n; ++i)
-                       SetPixel(local, x + i, y, colors[i]);
+                   render::SetPixelRun(local, x, y, colors, n);
                });
 }
 
@@ -138,13 +151,13 @@ constexpr int kLabBatch = 256;
 
 template <typename LabOf>
 void DrawLabPixels(HDC hdc, const BYTE* pSamples, std::int64_t nBound, std::int64_t nStep, std::int64_t nPixelBytes,
-                   std::int32_t nWidth, LabOf labOf)
+                   std::int32_t nWidth, int nFirstRow, LabOf labOf)
 {
     std::int32_t L[kLabBatch];
     std::int32_t a[kLabBatch];
     std::int32_t b[kLabBatch];
     COLORREF colors[kLabBatch];
-    WalkPixels(hdc, pSamples, nBound, nStep, nPixelBytes, nWidth, kLabBatch,
+    WalkPixels(hdc, pSamples, nBound, nStep, nPixelBytes, nWidth, nFirstRow, kLabBatch,
                [&](HDC local, const BYTE* p, int x, int y, int n) {
                    for (int i = 0; i < n; ++i)
                        labOf(p + i * nStep, L[i], a[i], b[i]);
@@ -158,15 +171,19 @@ void DrawLabPixels(HDC hdc, const BYTE* pSamples, std::int64_t nBound, std::int6
 
 void CPsdDocument::ConvertPixels(const BYTE* pSamples)
 {
+    ConvertPixelRows(pSamples, 0, m_header.nHeight);
+}
+
+void CPsdDocument::ConvertPixelRows(const BYTE* pSamples, std::int32_t nFirstRow, std::int32_t nRows)
+{
     if (pSamples == nullptr || m_hBitmap == nullptr)
         return;
 
     const std::int32_t nWidth = m_header.nWidth;
-    const std::int32_t nHeight = m_header.nHeight;
     const std::int16_t nChannels = m_header.nChannels;
     const std::int16_t nDepth = m_header.nDepth;
     const std::int16_t nBytesPerSample = static_cast<std::int16_t>(nDepth / 8);
-    const std::int64_t nSampleByteCount = BlockBound(nHeight, nChannels, nBytesPerSample, nWidth);
+    const std::int64_t nSampleByteCount = BlockBound(nRows, nChannels, nBytesPerSample, nWidth);
 
     const std::int16_t nMode = m_header.nColorMode;
     if (ChannelsShown(nMode) == 0)
@@ -183,10 +200,16 @@ void CPsdDocument::ConvertPixels(const BYTE* pSamples)
     switch (nMode) {
     case ColorMode::kGrayscale:
     case ColorMode::kDuotone: { // shown as its gray channel: its inks are not used
+        // One 8-bit channel: the grays are worked out by vector code.
+        if (nDepth == 8 && nStep == 1) {
+            DrawPixelsInBatches<1>(hdc, pSamples, nSampleByteCount, 1, nWidth, nFirstRow,
+                                   [](const BYTE* p) { return RGB(p[0], p[0], p[0]); });
+            break;
+        }
         // 16-bit gray shows its high byte.
         const int nShift = nDepth == 16 ? 8 : 0;
         WithSampleWidth(s, [&](auto s) {
-            DrawPixels(hdc, pSamples, nSampleByteCount, nStep, s, nWidth, [s, nShift](const BYTE* p) {
+            DrawPixels(hdc, pSamples, nSampleByteCount, nStep, s, nWidth, nFirstRow, [s, nShift](const BYTE* p) {
                 const BYTE gray =
                     LowByte(static_cast<std::int32_t>(static_cast<std::uint32_t>(SampleValue(p, s)) >> nShift));
                 return RGB(gray, gray, gray);
@@ -203,21 +226,36 @@ void CPsdDocument::ConvertPixels(const BYTE* pSamples)
         // The index is the first byte of the pixel; further channels (alpha)
         // are skipped by the step. Every index is looked up, none is
         // transparent.
-        DrawPixels(hdc, pSamples, nSampleByteCount, nStep, 1, nWidth, [pPalette](const BYTE* p) {
+        const auto colorOf = [pPalette](const BYTE* p) {
             const int index = p[0];
             return RGB(pPalette[index], pPalette[kPaletteEntries + index], pPalette[2 * kPaletteEntries + index]);
-        });
+        };
+        if (nStep == 1)
+            DrawPixelsInBatches<1>(hdc, pSamples, nSampleByteCount, 1, nWidth, nFirstRow, colorOf);
+        else
+            DrawPixels(hdc, pSamples, nSampleByteCount, nStep, 1, nWidth, nFirstRow, colorOf);
         break;
     }
     case ColorMode::kRgb: { // at 16 bits the block holds the high byte of each sample
         const int w = nBytesPerSample == 2 ? 1 : s;
         const std::int64_t nRgbStep = static_cast<std::int64_t>(nChannels) * w;
-        const std::int64_t nBound = BlockBound(nHeight, nWidth, nChannels, w);
+        const std::int64_t nBound = BlockBound(nRows, nWidth, nChannels, w);
+        // One byte a sample in steps of three or four: the samples go into
+        // the rows a run at a time.
+        if (w == 1 && nRgbStep == 3) {
+            DrawRgbRuns<3>(hdc, pSamples, nBound, nWidth, nFirstRow);
+            break;
+        }
+        if (w == 1 && nRgbStep == 4) {
+            DrawRgbRuns<4>(hdc, pSamples, nBound, nWidth, nFirstRow);
+            break;
+        }
         WithSampleWidth(w, [&](auto w) {
-            DrawPixels(hdc, pSamples, nBound, nRgbStep, 3 * static_cast<std::int64_t>(w), nWidth, [w](const BYTE* p) {
-                return RGB(LowByte(SampleValue(p, w)), LowByte(SampleValue(p + w, w)),
-                           LowByte(SampleValue(p + 2 * w, w)));
-            });
+            DrawPixels(hdc, pSamples, nBound, nRgbStep, 3 * static_cast<std::int64_t>(w), nWidth, nFirstRow,
+                       [w](const BYTE* p) {
+                           return RGB(LowByte(SampleValue(p, w)), LowByte(SampleValue(p + w, w)),
+                                      LowByte(SampleValue(p + 2 * w, w)));
+                       });
         });
         break;
     }
@@ -248,13 +286,13 @@ void CPsdDocument::ConvertPixels(const BYTE* pSamples)
                 return RGB(level(p[0], kNoBlackShare), level(p[1], kNoBlackShare), level(p[2], kNoBlackShare));
             };
             if (bBlack && nStep == 4)
-                DrawPixelsInBatches<4>(hdc, pSamples, nSampleByteCount, nInks, nWidth, withBlack);
+                DrawPixelsInBatches<4>(hdc, pSamples, nSampleByteCount, nInks, nWidth, nFirstRow, withBlack);
             else if (bBlack)
-                DrawPixels(hdc, pSamples, nSampleByteCount, nStep, nInks, nWidth, withBlack);
+                DrawPixels(hdc, pSamples, nSampleByteCount, nStep, nInks, nWidth, nFirstRow, withBlack);
             else if (nStep == 3)
-                DrawPixelsInBatches<3>(hdc, pSamples, nSampleByteCount, nInks, nWidth, withoutBlack);
+                DrawPixelsInBatches<3>(hdc, pSamples, nSampleByteCount, nInks, nWidth, nFirstRow, withoutBlack);
             else
-                DrawPixels(hdc, pSamples, nSampleByteCount, nStep, nInks, nWidth, withoutBlack);
+                DrawPixels(hdc, pSamples, nSampleByteCount, nStep, nInks, nWidth, nFirstRow, withoutBlack);
             break;
         }
         if (nDepth == 16) {
@@ -262,7 +300,7 @@ void CPsdDocument::ConvertPixels(const BYTE* pSamples)
             const auto noBlack = static_cast<std::uint32_t>(1) << nDepth;
             WithSampleWidth(s, [&](auto s) {
                 DrawPixels(hdc, pSamples, nSampleByteCount, nStep, static_cast<std::int64_t>(nInks) * s, nWidth,
-                           [s, nDepth, bBlack, noBlack](const BYTE* p) {
+                           nFirstRow, [s, nDepth, bBlack, noBlack](const BYTE* p) {
                                const auto black = bBlack ? static_cast<std::uint32_t>(SampleValue(p + 3 * s, s)) : noBlack;
                                const auto level = [black, nDepth](std::int32_t ink) {
                                    return static_cast<BYTE>(
@@ -275,7 +313,7 @@ void CPsdDocument::ConvertPixels(const BYTE* pSamples)
             break;
         }
         WithSampleWidth(s, [&](auto s) {
-            DrawPixels(hdc, pSamples, nSampleByteCount, nStep, static_cast<std::int64_t>(nInks) * s, nWidth,
+            DrawPixels(hdc, pSamples, nSampleByteCount, nStep, static_cast<std::int64_t>(nInks) * s, nWidth, nFirstRow,
                        [s, scale, bBlack](const BYTE* p) {
                            const double c = 1.0 - static_cast<double>(SampleValue(p, s)) * scale;
                            const double m = 1.0 - static_cast<double>(SampleValue(p + s, s)) * scale;
@@ -293,7 +331,7 @@ void CPsdDocument::ConvertPixels(const BYTE* pSamples)
     }
     case ColorMode::kLab: {
         if (nDepth == 8) {
-            WalkPixels(hdc, pSamples, nSampleByteCount, nStep, 3, nWidth, kLabBatch,
+            WalkPixels(hdc, pSamples, nSampleByteCount, nStep, 3, nWidth, nFirstRow, kLabBatch,
                        [nStep](HDC local, const BYTE* p, int x, int y, int n) {
                            COLORREF colors[kLabBatch];
                            render::LabSamplesToLimitedColors(p, nStep, n, colors);
@@ -308,6 +346,7 @@ void CPsdDocument::ConvertPixels(const BYTE* pSamples)
         const double chromaScale = 1.0 / (range * 0.00390625);
         WithSampleWidth(s, [&](auto s) {
             DrawLabPixels(hdc, pSamples, nSampleByteCount, nStep, 3 * static_cast<std::int64_t>(s), nWidth,
+                          nFirstRow,
                           [s, lightnessScale, chromaScale](const BYTE* p, std::int32_t& L, std::int32_t& a,
                                                            std::int32_t& b) {
                               // Through single precision, which is exact for 8- and 16-bit samples.

@@ -6,6 +6,18 @@
 void CPsdDocument::CreateDisplayBitmap(std::int32_t nWidth, std::int32_t nHeight, std::int32_t nHorizontalResolution,
                                        std::int32_t nVerticalResolution, std::int16_t nBitCount)
 {
+    MakeDisplayBitmap(nWidth, nHeight, nHorizontalResolution, nVerticalResolution, nBitCount, true);
+}
+
+void CPsdDocument::CreateDisplayBitmapToCover(std::int32_t nWidth, std::int32_t nHeight,
+                                              std::int32_t nHorizontalResolution, std::int32_t nVerticalResolution)
+{
+    MakeDisplayBitmap(nWidth, nHeight, nHorizontalResolution, nVerticalResolution, 24, false);
+}
+
+void CPsdDocument::MakeDisplayBitmap(std::int32_t nWidth, std::int32_t nHeight, std::int32_t nHorizontalResolution,
+                                     std::int32_t nVerticalResolution, std::int16_t nBitCount, bool bWhite)
+{
     HDC hScreen = GetDC(nullptr);
     if (hScreen == nullptr)
         return;
@@ -36,7 +48,7 @@ void CPsdDocument::CreateDisplayBitmap(std::int32_t nWidth, std::int32_t nHeight
     void* pBits = nullptr;
     m_hBitmap = CreateDIBSection(hScreen, &info, DIB_RGB_COLORS, &pBits, nullptr, 0);
 
-    if (m_hBitmap != nullptr) {
+    if (m_hBitmap != nullptr && bWhite) {
         HDC hMemory = CreateCompatibleDC(hScreen);
         if (hMemory != nullptr) {
             HGDIOBJ hPrevious = SelectObject(hMemory, m_hBitmap);

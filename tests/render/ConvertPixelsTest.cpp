@@ -211,6 +211,26 @@ TEST(ConversionFrame, ABitmapOfAnotherSizeClipsTheWrites)
     EXPECT_EQ(BitmapPixels(larger->m_hBitmap), (std::vector<COLORREF>{Gray(9), W, W, W}));
 }
 
+// Rows converted from their planes land at their own rows, and are clipped
+// like any other writes by a bitmap of another size.
+TEST(ConversionFrame, RgbPlaneRowsLandAtTheirRowsAndAreClipped)
+{
+    const BYTE red[] = {1, 2, 3, 4};
+    const BYTE green[] = {5, 6, 7, 8};
+    const BYTE blue[] = {9, 10, 11, 12};
+    const BYTE* planes[] = {red, green, blue};
+    HandMadeDocument doc(3, 3, 8, 2, 3);
+    doc.MakeBitmap();
+    doc->ConvertRgbPlaneRows(planes, 1, 2);
+    EXPECT_EQ(BitmapPixels(doc->m_hBitmap),
+              (std::vector<COLORREF>{W, W, RGB(1, 5, 9), RGB(2, 6, 10), RGB(3, 7, 11), RGB(4, 8, 12)}));
+
+    HandMadeDocument smaller(3, 3, 8, 2, 2);
+    smaller->CreateDisplayBitmap(1, 1, 3780, 3780, 24);
+    smaller->ConvertRgbPlaneRows(planes, 0, 2);
+    EXPECT_EQ(BitmapPixels(smaller->m_hBitmap), std::vector<COLORREF>{RGB(1, 5, 9)});
+}
+
 // A mode that reads more channels than the header gives: a pixel is drawn
 // only when every byte it reads lies inside the block, so the last ones
 // stay white. The block is exactly the loop bound long.

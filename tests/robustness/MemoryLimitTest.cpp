@@ -143,3 +143,20 @@ TEST(AlphaChannelNames, AFileOfNamesCostsAboutItsOwnSize)
 }
 
 } // namespace
+
+namespace {
+
+// A picture of one byte a sample is converted band by band: the load holds
+// its bitmap and a few bands, never a sample block of the whole picture.
+TEST(BandedLoad, HoldsLittleBesideTheBitmap)
+{
+    for (const bool runLength : {true, false}) {
+        CPsdDocument document;
+        const MeasuredLoad load = LoadMeasured(document, SamplePicture(3, 1000, 1000, 8, 3, runLength).Build());
+        ASSERT_EQ(load.nResult, LoadResult::kOk);
+        const std::size_t bitmapBytes = 3000 * 1000;
+        EXPECT_LE(load.memory.nPeak, bitmapBytes + (1u << 20)) << (runLength ? "run-length" : "raw");
+    }
+}
+
+} // namespace

@@ -1,0 +1,51 @@
+#include "render/PixelRun.h"
+
+namespace render {
+
+namespace {
+
+template <int nStep> void StoreRgbSamples(BYTE* pPixels, const BYTE* pSamples, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        pPixels[3 * i] = pSamples[nStep * i + 2];
+        pPixels[3 * i + 1] = pSamples[nStep * i + 1];
+        pPixels[3 * i + 2] = pSamples[nStep * i];
+    }
+}
+
+} // namespace
+
+// The compiler turns these loops into byte shuffles, several times as fast
+// as byte after byte, but the baseline x86-64 instruction set has no byte
+// shuffle: there each loop is built for AVX2, SSSE3 and the baseline, and
+// the program loader picks the best the processor has.
+#if defined(__x86_64__)
+#define QUARNEL_ROW_CLONES __attribute__((target_clones("avx2", "ssse3", "default")))
+#else
+#define QUARNEL_ROW_CLONES
+#endif
+
+QUARNEL_ROW_CLONES void StoreBgrRun(BYTE* pPixels, const COLORREF* pColors, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        pPixels[3 * i] = GetBValue(pColors[i]);
+        pPixels[3 * i + 1] = GetGValue(pColors[i]);
+        pPixels[3 * i + 2] = GetRValue(pColors[i]);
+    }
+}
+
+QUARNEL_ROW_CLONES void StoreRgbSampleRun(BYTE* pPixels, const BYTE* pSamples, int nStep, int n)
+{
+    if (nStep == 3)
+        StoreRgbSamples<3>(pPixels, pSamples, n);
+    else if (nStep == 4)
+        StoreRgbSamples<4>(pPixels, pSamples, n);
+    else
+        for (int i = 0; i < n; ++i, pSamples += nStep) {
+            pPixels[3 * i] = pSamples[2];
+            pPixels[3 * i + 1] = pSamples[1];
+            pPixels[3 * i + 2] = pSamples[0];
+        }
+}
+
+} // namespace render
