@@ -14,8 +14,10 @@ using platform::ScreenDensity;
 
 namespace {
 
-// Empty until the screen is first asked for: its size comes from the dialog font.
+// Empty until first asked for: its size comes from the dialog font.
 QSize g_handheldScreen;
+// The screen window's size and density; without a screen window the screen
+// is the handheld's, as the next one opens.
 QSize g_screenSize;
 int g_nDensity = platform::kHandheldDensity;
 HWND g_screenWindow = nullptr;
@@ -35,16 +37,22 @@ bool ProgramIsHighResolutionAware()
 // height may shrink to the landscape screen's.
 void HoldMinimumSize(HWND screen)
 {
-    if (QWindow* window = screen->pWidget->windowHandle())
-        window->setMinimumSize(platform::HandheldScreenTurnedLike(screen->pWidget->size(), platform::HandheldScreen()));
+    // Without a desktop there is no one to hear it, and Qt says so every time.
+    const QString desktop = QGuiApplication::platformName();
+    if (desktop == QLatin1String("offscreen") || desktop == QLatin1String("minimal"))
+        return;
+    QWindow* window = screen->pWidget->windowHandle();
+    const QSize minimum = platform::HandheldScreenTurnedLike(screen->pWidget->size(), platform::HandheldScreen());
+    if (window != nullptr && window->minimumSize() != minimum)
+        window->setMinimumSize(minimum);
 }
 
 // The screen took the window's size: its density follows, and the window
 // with it, before the window hears of its new size.
 void FollowWindow(HWND screen)
 {
-    Screen() = screen->pWidget->size();
-    g_nDensity = ProgramIsHighResolutionAware() ? platform::ScreenDensityFor(Screen(), platform::HandheldScreen())
+    g_screenSize = screen->pWidget->size();
+    g_nDensity = ProgramIsHighResolutionAware() ? platform::ScreenDensityFor(g_screenSize, platform::HandheldScreen())
                                                 : platform::kHandheldDensity;
     platform::FollowScreenDensity(screen, g_nDensity);
     HoldMinimumSize(screen);
@@ -70,11 +78,9 @@ QSize HandheldScreen()
     return g_handheldScreen;
 }
 
-QSize& Screen()
+QSize Screen()
 {
-    if (!g_screenSize.isValid())
-        g_screenSize = HandheldScreen();
-    return g_screenSize;
+    return g_screenWindow != nullptr ? g_screenSize : HandheldScreen();
 }
 
 QSize HandheldScreenTurnedLike(QSize screen, QSize handheldPortrait)
@@ -96,7 +102,7 @@ int ScreenDensityFor(QSize screen, QSize handheldPortrait)
 
 int ScreenDensity()
 {
-    return g_nDensity;
+    return g_screenWindow != nullptr ? g_nDensity : kHandheldDensity;
 }
 
 bool IsHighResolutionAware(HMODULE module)

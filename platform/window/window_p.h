@@ -72,8 +72,9 @@ bool IsLive(HWND window);
 
 QString ToQString(const std::u16string& text);
 
-// The screen and the window that is the screen (windows and positions).
-QSize& Screen();
+// The screen and the window that is the screen (windows and positions):
+// its client size, or the handheld's screen while no window is the screen.
+QSize Screen();
 HWND& ScreenWindow();
 
 // Pixel densities are counted in quarters of the handheld's own.
