@@ -129,6 +129,8 @@ void NotifyClientSize(HWND window)
     if (size == window->lastNotifiedSize)
         return;
     window->lastNotifiedSize = size;
+    // A surface painted for the old size is not what the new one shows.
+    window->bSurfaceFresh = false;
     SendMessageW(window, WM_SIZE, SIZE_RESTORED,
                  MAKELPARAM(static_cast<WORD>(size.width()), static_cast<WORD>(size.height())));
 }
