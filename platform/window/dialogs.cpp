@@ -1,5 +1,6 @@
 // Dialogs built from their templates, their modal loop and dialog units.
 #include "platform/window/dialogtemplate.h"
+#include "platform/window/widgets.h"
 #include "platform/window/window.h"
 #include "platform/window/window_p.h"
 
@@ -9,6 +10,7 @@
 #include <QEventLoop>
 #include <QFontMetrics>
 #include <QPaintEvent>
+#include <QWidget>
 #include <algorithm>
 #include <limits>
 
@@ -75,6 +77,13 @@ void BaseUnits(const QFont& font, int& unitX, int& unitY)
     unitY = std::max(1, metrics.height());
 }
 
+// The same points on a denser screen are more pixels.
+QFont AtDensity(QFont font, int density)
+{
+    font.setPointSizeF(font.pointSizeF() * density / platform::kHandheldDensity);
+    return font;
+}
+
 } // namespace
 
 namespace platform {
@@ -105,9 +114,12 @@ HWND CreateDialogFromTemplate(HMODULE module, const BYTE* bytes, std::size_t siz
     dialog->dwStyle = record.dwStyle & ~WS_VISIBLE;
     dialog->dwExStyle = record.dwExStyle;
     dialog->strText = record.title.strText;
-    const QFont font = DialogFont(record);
-    widget->setFont(font);
-    BaseUnits(font, dialog->nBaseUnitX, dialog->nBaseUnitY);
+    // Base units are measured at the handheld's density and scaled, so that
+    // a dialog unit stays the same share of the screen at every density.
+    dialog->templateFont = DialogFont(record);
+    dialog->nDensity = ScreenDensity();
+    widget->setFont(AtDensity(dialog->templateFont, dialog->nDensity));
+    BaseUnits(dialog->templateFont, dialog->nBaseUnitX, dialog->nBaseUnitY);
     ShowText(dialog);
 
     // The window first, at the template's size: its size message comes
@@ -201,19 +213,55 @@ BOOL MapDialogRect(HWND dialog, LPRECT rect)
 {
     if (!IsLive(dialog) || dialog->kind != WindowKind::Dialog || rect == nullptr)
         return FALSE;
-    rect->left = MulDiv(rect->left, dialog->nBaseUnitX, 4);
-    rect->right = MulDiv(rect->right, dialog->nBaseUnitX, 4);
-    rect->top = MulDiv(rect->top, dialog->nBaseUnitY, 8);
-    rect->bottom = MulDiv(rect->bottom, dialog->nBaseUnitY, 8);
+    // Four units across and eight down are one base unit, at the handheld's
+    // density: rounded once, so that a layout grows in proportion.
+    const int unitsX = dialog->nBaseUnitX * dialog->nDensity;
+    const int unitsY = dialog->nBaseUnitY * dialog->nDensity;
+    rect->left = MulDiv(rect->left, unitsX, 4 * platform::kHandheldDensity);
+    rect->right = MulDiv(rect->right, unitsX, 4 * platform::kHandheldDensity);
+    rect->top = MulDiv(rect->top, unitsY, 8 * platform::kHandheldDensity);
+    rect->bottom = MulDiv(rect->bottom, unitsY, 8 * platform::kHandheldDensity);
     return TRUE;
 }
 
 LONG GetDialogBaseUnits()
+{
+    return platform::DialogBaseUnitsAt(platform::ScreenDensity());
+}
+
+namespace platform {
+
+LONG DialogBaseUnitsAt(int density)
 {
     QFont font(QStringLiteral("MS Shell Dlg"));
     font.setStyleHint(QFont::SansSerif);
     font.setPointSize(8);
     int unitX = 0, unitY = 0;
     BaseUnits(font, unitX, unitY);
+    unitX = MulDiv(unitX, density, kHandheldDensity);
+    unitY = MulDiv(unitY, density, kHandheldDensity);
     return static_cast<LONG>(MAKELPARAM(static_cast<WORD>(unitX), static_cast<WORD>(unitY)));
 }
+
+void FollowScreenDensity(HWND dialog, int density)
+{
+    if (!IsLive(dialog) || dialog->kind != WindowKind::Dialog || density == dialog->nDensity || density <= 0)
+        return;
+    // Every edge scaled on its own, so that controls that met still meet.
+    const int before = dialog->nDensity;
+    for (QObject* child : dialog->pWidget->children()) {
+        HWND control = WindowOf(qobject_cast<QWidget*>(child));
+        if (control == nullptr || control == dialog || control->kind == WindowKind::Dialog)
+            continue;
+        const QRect place = control->pWidget->geometry();
+        const int left = MulDiv(place.left(), density, before);
+        const int top = MulDiv(place.top(), density, before);
+        const int right = MulDiv(place.left() + place.width(), density, before);
+        const int bottom = MulDiv(place.top() + place.height(), density, before);
+        SetWindowPos(control, nullptr, left, top, right - left, bottom - top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    dialog->nDensity = density;
+    dialog->pWidget->setFont(AtDensity(dialog->templateFont, density));
+}
+
+} // namespace platform

@@ -4,17 +4,59 @@
 
 #include <QGuiApplication>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <vector>
 
 using platform::IsLive;
 using platform::Screen;
+using platform::ScreenDensity;
 
 namespace {
 
-// Empty until the screen is first asked for: its size comes from the dialog font.
+// Empty until first asked for: its size comes from the dialog font.
+QSize g_handheldScreen;
+// The screen window's size and density; without a screen window the screen
+// is the handheld's, as the next one opens.
 QSize g_screenSize;
+int g_nDensity = platform::kHandheldDensity;
 HWND g_screenWindow = nullptr;
+
+// The program draws for a denser screen itself only when it says so, as on
+// the device; the answer is read once from its resources.
+bool ProgramIsHighResolutionAware()
+{
+    static const bool aware = platform::IsHighResolutionAware(GetModuleHandleW(nullptr));
+    return aware;
+}
+
+// The desktop may not make the window smaller than the handheld's screen
+// turned the way the window is now. Only the smaller of the handheld's two
+// sides bounds the other way, so the user can still turn the screen: a
+// portrait window widened past its height becomes landscape, and then its
+// height may shrink to the landscape screen's.
+void HoldMinimumSize(HWND screen)
+{
+    // Without a desktop there is no one to hear it, and Qt says so every time.
+    const QString desktop = QGuiApplication::platformName();
+    if (desktop == QLatin1String("offscreen") || desktop == QLatin1String("minimal"))
+        return;
+    QWindow* window = screen->pWidget->windowHandle();
+    const QSize minimum = platform::HandheldScreenTurnedLike(screen->pWidget->size(), platform::HandheldScreen());
+    if (window != nullptr && window->minimumSize() != minimum)
+        window->setMinimumSize(minimum);
+}
+
+// The screen took the window's size: its density follows, and the window
+// with it, before the window hears of its new size.
+void FollowWindow(HWND screen)
+{
+    g_screenSize = screen->pWidget->size();
+    g_nDensity = ProgramIsHighResolutionAware() ? platform::ScreenDensityFor(g_screenSize, platform::HandheldScreen())
+                                                : platform::kHandheldDensity;
+    platform::FollowScreenDensity(screen, g_nDensity);
+    HoldMinimumSize(screen);
+}
 
 } // namespace
 
@@ -24,16 +66,52 @@ namespace platform {
 // base units of 6 x 13, that is 160 x 197 dialog units, measured here in
 // this desktop's dialog font, so that the program's templates fit as they
 // do on the device.
-QSize& Screen()
+QSize HandheldScreen()
 {
-    if (!g_screenSize.isValid()) {
+    if (!g_handheldScreen.isValid()) {
         if (QGuiApplication::instance() == nullptr)
-            return g_screenSize = QSize(240, 320);
-        const LONG units = GetDialogBaseUnits();
-        g_screenSize = QSize(MulDiv(160, LOWORD(static_cast<UINT_PTR>(units)), 4),
-                             MulDiv(197, HIWORD(static_cast<UINT_PTR>(units)), 8));
+            return QSize(240, 320);
+        const LONG units = DialogBaseUnitsAt(kHandheldDensity);
+        g_handheldScreen = QSize(MulDiv(160, LOWORD(static_cast<UINT_PTR>(units)), 4),
+                                 MulDiv(197, HIWORD(static_cast<UINT_PTR>(units)), 8));
     }
-    return g_screenSize;
+    return g_handheldScreen;
+}
+
+QSize Screen()
+{
+    return g_screenWindow != nullptr ? g_screenSize : HandheldScreen();
+}
+
+QSize HandheldScreenTurnedLike(QSize screen, QSize handheldPortrait)
+{
+    return screen.width() >= screen.height() ? handheldPortrait.transposed() : handheldPortrait;
+}
+
+int ScreenDensityFor(QSize screen, QSize handheldPortrait)
+{
+    const QSize handheld = HandheldScreenTurnedLike(screen, handheldPortrait);
+    if (handheld.width() <= 0 || handheld.height() <= 0)
+        return kHandheldDensity;
+    const auto quarters = [](int side, int handheldSide) {
+        return static_cast<int>(static_cast<long long>(side) * kHandheldDensity / handheldSide);
+    };
+    return std::max(kHandheldDensity, std::min(quarters(screen.width(), handheld.width()),
+                                               quarters(screen.height(), handheld.height())));
+}
+
+int ScreenDensity()
+{
+    return g_screenWindow != nullptr ? g_nDensity : kHandheldDensity;
+}
+
+bool IsHighResolutionAware(HMODULE module)
+{
+    HRSRC marker = FindResourceW(module, u"HI_RES_AWARE", u"CEUX");
+    if (marker == nullptr || SizeofResource(module, marker) < sizeof(WORD))
+        return false;
+    const auto* bytes = static_cast<const BYTE*>(LoadResource(module, marker));
+    return bytes != nullptr && (bytes[0] | bytes[1] << 8) != 0;
 }
 
 HWND& ScreenWindow()
@@ -45,12 +123,14 @@ void NotifyClientSize(HWND window)
 {
     if (window->kind != WindowKind::Dialog)
         return;
-    const QSize size = window->pWidget->size();
     if (window == g_screenWindow)
-        Screen() = size;
+        FollowWindow(window);
+    const QSize size = window->pWidget->size();
     if (size == window->lastNotifiedSize)
         return;
     window->lastNotifiedSize = size;
+    // A surface painted for the old size is not what the new one shows.
+    window->bSurfaceFresh = false;
     SendMessageW(window, WM_SIZE, SIZE_RESTORED,
                  MAKELPARAM(static_cast<WORD>(size.width()), static_cast<WORD>(size.height())));
 }
@@ -61,7 +141,9 @@ void BecomeScreen(HWND dialog)
         g_screenWindow != nullptr)
         return;
     g_screenWindow = dialog;
-    Screen() = dialog->pWidget->size();
+    // The desktop hears of the minimum size through the native window.
+    dialog->pWidget->winId();
+    FollowWindow(dialog);
 }
 
 } // namespace platform
@@ -171,10 +253,11 @@ int GetSystemMetrics(int index)
     switch (index) {
     case SM_CXSCREEN: return Screen().width();
     case SM_CYSCREEN: return Screen().height();
+    // Icons grow with the density, as on a denser handheld.
     case SM_CXICON:
-    case SM_CYICON: return 32;
+    case SM_CYICON: return MulDiv(32, ScreenDensity(), platform::kHandheldDensity);
     case SM_CXSMICON:
-    case SM_CYSMICON: return 16;
+    case SM_CYSMICON: return MulDiv(16, ScreenDensity(), platform::kHandheldDensity);
     default: return 0;
     }
 }

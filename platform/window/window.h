@@ -28,7 +28,8 @@ void SetCaptionOkButton(HWND dialog, bool captionOk);
 
 // Makes a top-level dialog that fills the handheld's screen the screen
 // itself (what SM_CXSCREEN and SM_CYSCREEN give), when no other window is:
-// resizing it then resizes or turns the screen.
+// resizing it then resizes or turns the screen, and a larger size is a
+// denser screen for a program marked high-resolution aware.
 void BecomeScreen(HWND dialog);
 
 // The client area's drawing surface, as the last paint left it; null before

@@ -5,6 +5,7 @@
 
 #include "platform/window/winuser.h"
 
+#include <QFont>
 #include <QObject>
 #include <QSize>
 #include <QString>
@@ -43,8 +44,12 @@ struct HWND__ : QObject {
     HMODULE hModule = nullptr;
     HICON hBigIcon = nullptr;
     HICON hSmallIcon = nullptr;
+    // The template's font and its base units at the handheld's density; the
+    // dialog shows and measures them at nDensity.
+    QFont templateFont;
     int nBaseUnitX = 4;
     int nBaseUnitY = 8;
+    int nDensity = 4;
     bool bCaptionOk = false; // the close button sends IDOK instead of IDCANCEL
     bool bEnded = false;
     int nResult = 0;
@@ -67,9 +72,33 @@ bool IsLive(HWND window);
 
 QString ToQString(const std::u16string& text);
 
-// The screen and the window that is the screen (windows and positions).
-QSize& Screen();
+// The screen and the window that is the screen (windows and positions):
+// its client size, or the handheld's screen while no window is the screen.
+QSize Screen();
 HWND& ScreenWindow();
+
+// Pixel densities are counted in quarters of the handheld's own.
+constexpr int kHandheldDensity = 4;
+// The handheld's screen at its own density, in portrait, measured in this
+// desktop's dialog font; and turned the way a screen of the given size is
+// (wider than tall, or square, is landscape).
+QSize HandheldScreen();
+QSize HandheldScreenTurnedLike(QSize screen, QSize handheldPortrait);
+// The density a screen of the given size has: the smaller of the two sides'
+// factors over the handheld's screen turned the same way, rounded down to a
+// quarter, never below the handheld's own.
+int ScreenDensityFor(QSize screen, QSize handheldPortrait);
+// The screen's density now; the handheld's unless the program says it draws
+// for high-resolution screens (its HI_RES_AWARE resource).
+int ScreenDensity();
+bool IsHighResolutionAware(HMODULE module);
+
+// The dialog units: a font's base units at the handheld's density, and the
+// system's dialog font at a density (dialogs).
+LONG DialogBaseUnitsAt(int density);
+// Has a dialog follow the screen to a new density: its controls keep their
+// places relative to it, its font and dialog units grow or shrink with it.
+void FollowScreenDensity(HWND dialog, int density);
 // Sends a dialog WM_SIZE when its client area's size changed since the last one.
 void NotifyClientSize(HWND window);
 

@@ -1,22 +1,25 @@
 // The relayout of an existing dialog after a template: what moves, what is
-// refreshed, what stays, and the result.
+// refreshed, what stays, and the result, on the handheld's screen and on a
+// grown one.
 #include "app/ApplyDialogLayout.h"
 
 #include "platform/core/gdi.h"
 #include "platform/window/images_p.h"
 #include "tests/app/LayoutTestModule.h"
+#include "tests/app/TestScreens.h"
 
 #include <QWidget>
 #include <gtest/gtest.h>
 
 namespace {
 
-class ApplyDialogLayoutTest : public ::testing::Test {
+class ApplyDialogLayoutTest : public ::testing::TestWithParam<TestScreen> {
 protected:
     void SetUp() override
     {
         m_hDlg = CreateLayoutTestDialog();
         ASSERT_NE(m_hDlg, nullptr);
+        ASSERT_TRUE(ShowOnTestScreen(m_hDlg, GetParam()));
         for (int id : {10, 11, 12, 13, 14, 15})
             ASSERT_NE(GetDlgItem(m_hDlg, id), nullptr) << id;
     }
@@ -31,7 +34,7 @@ protected:
     HWND m_hDlg = nullptr;
 };
 
-TEST_F(ApplyDialogLayoutTest, MovesAndRefreshesOnlyTheListedControls)
+TEST_P(ApplyDialogLayoutTest, MovesAndRefreshesOnlyTheListedControls)
 {
     const RECT before10 = ControlRect(m_hDlg, 10);
     const RECT before12 = ControlRect(m_hDlg, 12);
@@ -52,7 +55,7 @@ TEST_F(ApplyDialogLayoutTest, MovesAndRefreshesOnlyTheListedControls)
     EXPECT_EQ(Image(12, IMAGE_ICON), icon);
 }
 
-TEST_F(ApplyDialogLayoutTest, EmptyTitleEmptiesTheText)
+TEST_P(ApplyDialogLayoutTest, EmptyTitleEmptiesTheText)
 {
     // Template 202 has no font in its header: the walk must not skip one.
     EXPECT_TRUE(Apply(202));
@@ -62,7 +65,7 @@ TEST_F(ApplyDialogLayoutTest, EmptyTitleEmptiesTheText)
     EXPECT_EQ(ControlRect(m_hDlg, 11), DialogUnits(m_hDlg, 6, 26, 40, 10));
 }
 
-TEST_F(ApplyDialogLayoutTest, MissingImagesKeepTheOldOnesAlive)
+TEST_P(ApplyDialogLayoutTest, MissingImagesKeepTheOldOnesAlive)
 {
     const HANDLE icon = Image(12, IMAGE_ICON);
     const HANDLE bitmap = Image(13, IMAGE_BITMAP);
@@ -79,7 +82,7 @@ TEST_F(ApplyDialogLayoutTest, MissingImagesKeepTheOldOnesAlive)
     EXPECT_EQ(static_cast<HBITMAP>(bitmap)->nWidth, 4);
 }
 
-TEST_F(ApplyDialogLayoutTest, LoadedImagesReplaceAndReleaseTheOldOnes)
+TEST_P(ApplyDialogLayoutTest, LoadedImagesReplaceAndReleaseTheOldOnes)
 {
     const HANDLE icon = Image(12, IMAGE_ICON);
     const HANDLE bitmap = Image(13, IMAGE_BITMAP);
@@ -94,7 +97,7 @@ TEST_F(ApplyDialogLayoutTest, LoadedImagesReplaceAndReleaseTheOldOnes)
     EXPECT_EQ(platform::LiveIconCount(), icons); // one loaded, one destroyed
 }
 
-TEST_F(ApplyDialogLayoutTest, SelectionsAreKeptOrStayAbsent)
+TEST_P(ApplyDialogLayoutTest, SelectionsAreKeptOrStayAbsent)
 {
     for (const WCHAR* text : {u"a", u"b", u"c"}) {
         SendDlgItemMessageW(m_hDlg, 14, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
@@ -115,7 +118,7 @@ TEST_F(ApplyDialogLayoutTest, SelectionsAreKeptOrStayAbsent)
     }
 }
 
-TEST_F(ApplyDialogLayoutTest, TwoUnnamedItemsGiveFalseAfterTheMoves)
+TEST_P(ApplyDialogLayoutTest, TwoUnnamedItemsGiveFalseAfterTheMoves)
 {
     EXPECT_FALSE(Apply(206));
     // Both items found the dialog's one unnamed control; the last move holds.
@@ -123,7 +126,7 @@ TEST_F(ApplyDialogLayoutTest, TwoUnnamedItemsGiveFalseAfterTheMoves)
     EXPECT_EQ(ControlText(m_hDlg, 0xFFFF), u"Five");
 }
 
-TEST_F(ApplyDialogLayoutTest, MissingControlGivesFalseAndTheOthersAreLaidOut)
+TEST_P(ApplyDialogLayoutTest, MissingControlGivesFalseAndTheOthersAreLaidOut)
 {
     EXPECT_FALSE(Apply(207));
     EXPECT_EQ(ControlRect(m_hDlg, 10), DialogUnits(m_hDlg, 8, 8, 40, 14));
@@ -132,7 +135,7 @@ TEST_F(ApplyDialogLayoutTest, MissingControlGivesFalseAndTheOthersAreLaidOut)
     EXPECT_EQ(ControlText(m_hDlg, 11), u"Last");
 }
 
-TEST_F(ApplyDialogLayoutTest, UnknownTemplateChangesNothing)
+TEST_P(ApplyDialogLayoutTest, UnknownTemplateChangesNothing)
 {
     const RECT before = ControlRect(m_hDlg, 10);
     EXPECT_FALSE(Apply(999));
@@ -164,7 +167,7 @@ private:
     HMODULE m_module = nullptr;
 };
 
-TEST_F(ApplyDialogLayoutTest, DamagedTemplateGivesFalseAndStaysInsideItsBytes)
+TEST_P(ApplyDialogLayoutTest, DamagedTemplateGivesFalseAndStaysInsideItsBytes)
 {
     const std::vector<BYTE> whole = TemplateBytes(LayoutTestModule(), 200);
     ASSERT_FALSE(whole.empty());
@@ -178,7 +181,7 @@ TEST_F(ApplyDialogLayoutTest, DamagedTemplateGivesFalseAndStaysInsideItsBytes)
     }
 }
 
-TEST_F(ApplyDialogLayoutTest, CreationDataRunningPastTheEndGivesFalse)
+TEST_P(ApplyDialogLayoutTest, CreationDataRunningPastTheEndGivesFalse)
 {
     // Template 202: 18 header bytes, no menu, class or title (2 bytes each),
     // no font; the first item at 24 has its class at 42, its empty title at
@@ -191,6 +194,9 @@ TEST_F(ApplyDialogLayoutTest, CreationDataRunningPastTheEndGivesFalse)
     OneTemplateModule module(bytes);
     EXPECT_FALSE(ApplyDialogLayout(module.Get(), m_hDlg, MAKEINTRESOURCEW(200)));
 }
+
+INSTANTIATE_TEST_SUITE_P(Screens, ApplyDialogLayoutTest, ::testing::Values(kHandheldScreen, kGrownScreen),
+                         TestScreenName);
 
 TEST(ApplyDialogLayoutBeforeControls, FindsNoneAndChangesNothing)
 {

@@ -1,12 +1,13 @@
 // Open, About and painting of the main dialog: where and how large the
-// picture is drawn, what the client area shows after each kind of Open, and
-// the About box.
+// picture is drawn, on the handheld's screen and on a grown one, what the
+// client area shows after each kind of Open, and the About box.
 #include "app/PictureFit.h"
 #include "app/QuarnelApp.h"
 #include "app/QuarnelDlg.h"
 #include "app/resource.h"
 #include "tests/app/DialogDriver.h"
 #include "tests/app/LayoutTestModule.h"
+#include "tests/app/TestScreens.h"
 #include "tests/support/TempFile.h"
 
 #include <QDir>
@@ -181,6 +182,19 @@ protected:
     HWND m_hDlg = nullptr;
 };
 
+// The painting tests on the handheld's screen and on a grown one.
+class PictureDlgOnScreen : public PictureDlgTest, public ::testing::WithParamInterface<TestScreen> {
+protected:
+    void SetUp() override
+    {
+        PictureDlgTest::SetUp();
+        ASSERT_TRUE(ShowOnTestScreen(m_hDlg, GetParam()));
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Screens, PictureDlgOnScreen, ::testing::Values(kHandheldScreen, kGrownScreen),
+                         TestScreenName);
+
 struct PaintedFitCase {
     const char* name;
     int w, h;
@@ -192,14 +206,24 @@ void PrintTo(const PaintedFitCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class PictureDlgPaintedFit : public PictureDlgTest, public ::testing::WithParamInterface<PaintedFitCase> {};
+class PictureDlgPaintedFit : public PictureDlgTest,
+                             public ::testing::WithParamInterface<std::tuple<TestScreen, PaintedFitCase>> {
+protected:
+    void SetUp() override
+    {
+        PictureDlgTest::SetUp();
+        ASSERT_TRUE(ShowOnTestScreen(m_hDlg, std::get<0>(GetParam())));
+    }
+};
 
 // The limit control moved so that its right edge is at 300 and its bottom at
 // 330, in a dialog large enough to show the whole drawn picture.
 TEST_P(PictureDlgPaintedFit, DrawsAtThePictureControlsCornerAtTheFittedSize)
 {
-    const PaintedFitCase& c = GetParam();
-    MoveWindow(m_hDlg, 0, 0, 520, 520, TRUE);
+    const PaintedFitCase& c = std::get<1>(GetParam());
+    RECT client{};
+    GetClientRect(m_hDlg, &client);
+    MoveWindow(m_hDlg, 0, 0, std::max<LONG>(520, client.right), std::max<LONG>(520, client.bottom), TRUE);
     MoveWindow(GetDlgItem(m_hDlg, IDC_PICTURE_LIMIT), 250, 300, 50, 30, TRUE);
     ASSERT_EQ(ControlRect(m_hDlg, IDC_PICTURE_LIMIT), (RECT{250, 300, 300, 330}));
     const RECT picture = ControlRect(m_hDlg, IDC_PICTURE);
@@ -211,14 +235,49 @@ TEST_P(PictureDlgPaintedFit, DrawsAtThePictureControlsCornerAtTheFittedSize)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PictureDlgPaintedFit,
-                         ::testing::Values(PaintedFitCase{"wide", 400, 200, 300, 150},
-                                           PaintedFitCase{"tall", 200, 400, 165, 330},
-                                           PaintedFitCase{"square", 7, 7, 300, 300}),
-                         [](const ::testing::TestParamInfo<PaintedFitCase>& info) { return info.param.name; });
+                         ::testing::Combine(::testing::Values(kHandheldScreen, kGrownScreen),
+                                            ::testing::Values(PaintedFitCase{"wide", 400, 200, 300, 150},
+                                                              PaintedFitCase{"tall", 200, 400, 165, 330},
+                                                              PaintedFitCase{"square", 7, 7, 300, 300})),
+                         [](const ::testing::TestParamInfo<PictureDlgPaintedFit::ParamType>& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
+
+// A larger window is a denser screen: the dialog lays itself out again in
+// larger dialog units and the picture grows with it, inside the window; back
+// at the size it opened at, the dialog draws exactly what it drew there.
+TEST_F(PictureDlgTest, PictureGrowsWithTheWindowAndIsDrawnAsBeforeBackAtTheStartSize)
+{
+    TempFile file(RgbPsd(64, 32, true));
+    ASSERT_TRUE(OpenAndPaint(file));
+    const Drawn atStart = Expected(64, 32);
+    ASSERT_TRUE(SurfaceShows(m_hDlg, atStart));
+    const std::vector<COLORREF> startPixels = SurfacePixels(m_hDlg);
+    RECT start{};
+    GetClientRect(m_hDlg, &start);
+
+    // The desktop takes the new size, then the window is repainted.
+    MoveWindow(m_hDlg, 0, 0, 1000, 800, TRUE);
+    QCoreApplication::processEvents();
+    SystemRepaint();
+    const Drawn grown = Expected(64, 32);
+    EXPECT_TRUE(SurfaceShows(m_hDlg, grown));
+    EXPECT_GE(2 * grown.W, 5 * atStart.W) << atStart.W << " pixels wide at the start, " << grown.W << " grown";
+    EXPECT_LE(grown.x + grown.W, 1000);
+    EXPECT_LE(grown.y + grown.H, 800);
+    RecordProperty("StartWidth", atStart.W);
+    RecordProperty("GrownWidth", grown.W);
+
+    MoveWindow(m_hDlg, 0, 0, start.right, start.bottom, TRUE);
+    QCoreApplication::processEvents();
+    SystemRepaint();
+    EXPECT_TRUE(SurfaceShows(m_hDlg, atStart));
+    EXPECT_EQ(SurfacePixels(m_hDlg), startPixels);
+}
 
 // The whole road: the Open button, the file dialog in the process's current
 // folder, a name typed there, the load and the paint.
-TEST_F(PictureDlgTest, OpenButtonLoadsTheChosenFileAndPaintsIt)
+TEST_P(PictureDlgOnScreen, OpenButtonLoadsTheChosenFileAndPaintsIt)
 {
     TempFile file(RgbPsd(48, 36, true), "sunset.psd");
     const QString oldFolder = QDir::currentPath();
@@ -245,7 +304,7 @@ TEST_F(PictureDlgTest, OpenButtonLoadsTheChosenFileAndPaintsIt)
     EXPECT_TRUE(SurfaceShows(m_hDlg, Expected(48, 36)));
 }
 
-TEST_F(PictureDlgTest, CancellingTheFileDialogChangesNothing)
+TEST_P(PictureDlgOnScreen, CancellingTheFileDialogChangesNothing)
 {
     const int nBefore = m_pDlg->m_nLoadResult;
     WhenDialogShows<QFileDialog>([](QFileDialog* shown) { shown->reject(); });
@@ -264,7 +323,7 @@ TEST_F(PictureDlgTest, CancellingTheFileDialogChangesNothing)
     EXPECT_TRUE(SurfaceShows(m_hDlg, Expected(30, 40)));
 }
 
-TEST_F(PictureDlgTest, BadFileAfterAGoodOneKeepsThePictureUntilTheNextRepaint)
+TEST_P(PictureDlgOnScreen, BadFileAfterAGoodOneKeepsThePictureUntilTheNextRepaint)
 {
     TempFile good(RgbPsd(40, 30, true));
     ASSERT_TRUE(OpenAndPaint(good));
@@ -286,7 +345,7 @@ TEST_F(PictureDlgTest, BadFileAfterAGoodOneKeepsThePictureUntilTheNextRepaint)
     EXPECT_TRUE(AllWhite(m_hDlg));
 }
 
-TEST_F(PictureDlgTest, SmallerPictureAfterALargerOneLeavesNothingOfIt)
+TEST_P(PictureDlgOnScreen, SmallerPictureAfterALargerOneLeavesNothingOfIt)
 {
     TempFile square(RgbPsd(60, 60, false));
     ASSERT_TRUE(OpenAndPaint(square));
@@ -299,7 +358,7 @@ TEST_F(PictureDlgTest, SmallerPictureAfterALargerOneLeavesNothingOfIt)
 
 // A success code without a picture to draw is drawn as nothing, never as a
 // division by zero or a read through a null bitmap.
-TEST_F(PictureDlgTest, SuccessWithoutAPictureDrawsNothing)
+TEST_P(PictureDlgOnScreen, SuccessWithoutAPictureDrawsNothing)
 {
     m_pDlg->m_nLoadResult = 0; // a document that never held a bitmap
     InvalidateRect(m_hDlg, nullptr, TRUE);

@@ -1,10 +1,12 @@
 // The main dialog: construction, start-up, the layout for the screen's
-// orientation, the hidden picture markers and the ways the dialog ends.
+// orientation on the handheld's screen and on one three times its size, the
+// hidden picture markers and the ways the dialog ends.
 #include "app/QuarnelDlg.h"
 
 #include "app/QuarnelApp.h"
 #include "app/resource.h"
 #include "tests/app/LayoutTestModule.h"
+#include "tests/app/TestScreens.h"
 
 #include <QKeyEvent>
 #include <QTimer>
@@ -13,6 +15,20 @@
 #include <memory>
 
 namespace {
+
+// How many times the handheld's screen sizes the tests name the screens
+// are: a larger screen is a denser one, with larger dialog units.
+struct ScreenScale {
+    const char* name;
+    int nTimes;
+};
+
+void PrintTo(const ScreenScale& scale, std::ostream* os)
+{
+    *os << scale.name;
+}
+
+constexpr ScreenScale kScales[] = {{"HandheldSize", 1}, {"ThreeTimesTheSize", 3}};
 
 class QuarnelDlgTest : public ::testing::Test {
 protected:
@@ -28,14 +44,41 @@ protected:
     // Turning or resizing the handheld's screen is resizing the window that
     // is the screen. A first step to another size makes sure the last one
     // is a change.
-    void SetScreen(int nWidth, int nHeight)
+    void SetScreenPixels(int nWidth, int nHeight)
     {
         MoveWindow(m_hDlg, 0, 0, nWidth + 17, nHeight + 11, TRUE);
         MoveWindow(m_hDlg, 0, 0, nWidth, nHeight, TRUE);
     }
+    // A size the tests name, at the test's scale.
+    void SetScreen(int nWidth, int nHeight) { SetScreenPixels(m_nScale * nWidth, m_nScale * nHeight); }
 
     std::unique_ptr<CQuarnelDlg> m_pDlg;
     HWND m_hDlg = nullptr;
+    int m_nScale = 1;
+};
+
+// The same tests on a screen of the handheld's size and on a larger one; the
+// grown dialog must have larger dialog units, or it would test nothing new.
+template <class Param> class QuarnelDlgScaled : public QuarnelDlgTest, public ::testing::WithParamInterface<Param> {
+protected:
+    void ScaleScreen(const ScreenScale& scale)
+    {
+        m_nScale = scale.nTimes;
+        if (m_nScale == 1)
+            return;
+        const LONG before = DialogUnitsAcross(m_hDlg);
+        SetScreen(240, 320);
+        ASSERT_GE(2 * DialogUnitsAcross(m_hDlg), 5 * before);
+    }
+};
+
+class QuarnelDlgOnScreen : public QuarnelDlgScaled<ScreenScale> {
+protected:
+    void SetUp() override
+    {
+        QuarnelDlgTest::SetUp();
+        ScaleScreen(GetParam());
+    }
 };
 
 TEST(QuarnelDlgConstruction, LoadsTheIconAndPaintsNothingYet)
@@ -47,7 +90,7 @@ TEST(QuarnelDlgConstruction, LoadsTheIconAndPaintsNothingYet)
     EXPECT_EQ(dlg.m_hWnd, nullptr);
 }
 
-TEST_F(QuarnelDlgTest, InitDialogFillsTheScreenAndSetsBothIcons)
+TEST_P(QuarnelDlgOnScreen, InitDialogFillsTheScreenAndSetsBothIcons)
 {
     RECT client{};
     GetClientRect(m_hDlg, &client);
@@ -75,12 +118,22 @@ void PrintTo(const ScreenCase& c, std::ostream* os)
     *os << ScreenName(c);
 }
 
-class QuarnelDlgScreen : public QuarnelDlgTest, public ::testing::WithParamInterface<ScreenCase> {};
+class QuarnelDlgScreen : public QuarnelDlgScaled<std::tuple<ScreenScale, ScreenCase>> {
+protected:
+    void SetUp() override
+    {
+        QuarnelDlgTest::SetUp();
+        ScaleScreen(std::get<0>(GetParam()));
+    }
+};
 
 TEST_P(QuarnelDlgScreen, SizeChoosesTheTemplateByTheScreensShape)
 {
-    const ScreenCase& c = GetParam();
-    SetScreen(c.nWidth + 40, c.nHeight + 40);
+    const ScreenCase& c = std::get<1>(GetParam());
+    const int nWidth = m_nScale * c.nWidth;
+    const int nHeight = m_nScale * c.nHeight;
+    // Another size first, of the same density.
+    SetScreenPixels(nWidth + 40, nHeight + 40);
     // Marks that only the portrait template puts right.
     SetDlgItemTextW(m_hDlg, IDC_OPEN, u"x");
     SetDlgItemTextW(m_hDlg, IDC_ABOUT, u"x");
@@ -89,8 +142,8 @@ TEST_P(QuarnelDlgScreen, SizeChoosesTheTemplateByTheScreensShape)
 
     SetScreen(c.nWidth, c.nHeight);
 
-    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), c.nWidth);
-    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), c.nHeight);
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), nWidth);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), nHeight);
     EXPECT_EQ(ControlRect(m_hDlg, IDC_OPEN), DialogUnits(m_hDlg, 7, 7, 35, 14));
     EXPECT_EQ(ControlRect(m_hDlg, IDC_PICTURE), DialogUnits(m_hDlg, 7, 25, 17, 15));
     EXPECT_EQ(ControlText(m_hDlg, IDC_OPEN), u"&Open");
@@ -106,11 +159,15 @@ TEST_P(QuarnelDlgScreen, SizeChoosesTheTemplateByTheScreensShape)
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, QuarnelDlgScreen,
-                         ::testing::Values(ScreenCase{240, 320, true}, ScreenCase{320, 240, false},
-                                           ScreenCase{300, 300, false}),
-                         [](const ::testing::TestParamInfo<ScreenCase>& info) { return ScreenName(info.param); });
+                         ::testing::Combine(::testing::ValuesIn(kScales),
+                                            ::testing::Values(ScreenCase{240, 320, true}, ScreenCase{320, 240, false},
+                                                              ScreenCase{300, 300, false})),
+                         [](const ::testing::TestParamInfo<QuarnelDlgScreen::ParamType>& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    ScreenName(std::get<1>(info.param));
+                         });
 
-TEST_F(QuarnelDlgTest, TurningToLandscapeMovesOnlyOpenAndPicture)
+TEST_P(QuarnelDlgOnScreen, TurningToLandscapeMovesOnlyOpenAndPicture)
 {
     SetScreen(240, 320);
     const RECT open = ControlRect(m_hDlg, IDC_OPEN);
@@ -132,7 +189,7 @@ TEST_F(QuarnelDlgTest, TurningToLandscapeMovesOnlyOpenAndPicture)
     EXPECT_TRUE(platform::WidgetOf(hAbout)->isEnabled());
 }
 
-TEST_F(QuarnelDlgTest, PictureMarkersAreNeverVisible)
+TEST_P(QuarnelDlgOnScreen, PictureMarkersAreNeverVisible)
 {
     for (const ScreenCase c : {ScreenCase{240, 320, true}, ScreenCase{320, 240, false}, ScreenCase{240, 320, true}}) {
         SCOPED_TRACE(c.bPortrait ? "portrait" : "landscape");
@@ -147,6 +204,9 @@ TEST_F(QuarnelDlgTest, PictureMarkersAreNeverVisible)
         EXPECT_TRUE(IsWindowVisible(GetDlgItem(m_hDlg, IDC_ABOUT)));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Scales, QuarnelDlgOnScreen, ::testing::ValuesIn(kScales),
+                         [](const ::testing::TestParamInfo<ScreenScale>& info) { return info.param.name; });
 
 // Records, for every size message, whether the dialog's controls existed.
 class CSizeProbeDlg : public CQuarnelDlg {
