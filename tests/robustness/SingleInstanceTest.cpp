@@ -316,13 +316,24 @@ TEST_F(Starts, TheSocketOfACrashedViewerDoesNotBlock)
     EXPECT_EQ(next.NextLine(), "runs");
 }
 
-TEST_F(Starts, AListenerOfAnotherUserCannotHoldThePlaceNorSeeTheStart)
-{
-    if (!IsRoot())
-        GTEST_SKIP() << "needs root to play another user";
+// The probes run as another user in its own runtime folder; this test, as
+// root, is the stranger to them.
+class OtherUserStarts : public Starts {
+public:
+    void SetUp() override
+    {
+        Starts::SetUp();
+        if (!IsRoot())
+            GTEST_SKIP() << "needs root to play another user";
+        environment = OtherUsersEnvironment(folder);
+    }
+
     std::string folder;
-    const QProcessEnvironment environment = OtherUsersEnvironment(folder);
-    // This test runs as root: to the probe's user it is someone else.
+    QProcessEnvironment environment;
+};
+
+TEST_F(OtherUserStarts, AListenerOfAnotherUserCannotHoldThePlaceNorSeeTheStart)
+{
     UniqueFd squatter = ListenAt(SocketIn(folder));
     ASSERT_TRUE(squatter.IsOpen());
     fs::permissions(SocketIn(folder), fs::perms::all); // open to anyone who knocks
@@ -341,12 +352,8 @@ TEST_F(Starts, AListenerOfAnotherUserCannotHoldThePlaceNorSeeTheStart)
     EXPECT_EQ(viewer.NextLine(), "open /b.psd");
 }
 
-TEST_F(Starts, AStartOfAnotherUserIsIgnored)
+TEST_F(OtherUserStarts, AStartOfAnotherUserIsIgnored)
 {
-    if (!IsRoot())
-        GTEST_SKIP() << "needs root to play another user";
-    std::string folder;
-    const QProcessEnvironment environment = OtherUsersEnvironment(folder);
     StartProbe viewer(environment, {}, true);
     ASSERT_EQ(viewer.NextLine(), "runs") << viewer.ErrorOutput();
     UniqueFd stranger = Connect(SocketIn(folder));
