@@ -18,8 +18,10 @@
 
 namespace platform {
 
-// The most a request may hold: a path of the system's longest and the verb.
-constexpr std::size_t kMaxRequestBytes = 4096 + 16;
+// The longest path a start hands over (the system's limit), and the most a
+// request may hold: such a path and the verb.
+constexpr std::size_t kMaxPathBytes = 4096;
+constexpr std::size_t kMaxRequestBytes = kMaxPathBytes + 16;
 constexpr std::string_view kRequestTaken = "ok";
 
 // The request for a path; an empty path only raises the window.

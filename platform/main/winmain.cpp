@@ -7,7 +7,9 @@
 #include "platform/main/singleinstance.h"
 
 #include <QApplication>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <unistd.h>
 
@@ -41,6 +43,10 @@ int main(int argc, char** argv)
     }
 
     const std::string file = platform::AbsolutePath(commandLine.strFile);
+    if (file.size() > platform::kMaxPathBytes) {
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), std::strerror(ENAMETOOLONG));
+        return 2;
+    }
     platform::StartClaim claim = platform::ClaimSingleInstance(program, file);
     switch (claim.role) {
     case platform::StartClaim::Role::HandedOver:

@@ -118,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(StartupCase{"help", {"--help"}, 0, "Usage: quarnel_start_probe [FILE]\n", ""},
                     StartupCase{"version", {"--version"}, 0, "quarnel " QUARNEL_VERSION_STRING "\n", ""},
                     StartupCase{"unknown_option", {"--bogus"}, 2, "", "unknown option '--bogus'"},
-                    StartupCase{"two_files", {"a.psd", "b.psd"}, 2, "", "only one FILE"}),
+                    StartupCase{"two_files", {"a.psd", "b.psd"}, 2, "", "only one FILE"},
+                    StartupCase{"path_too_long", {QString(5000, u'x')}, 2, "", "File name too long"}),
     [](const testing::TestParamInfo<StartupCase>& info) { return std::string(info.param.name); });
 
 } // namespace
