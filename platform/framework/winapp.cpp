@@ -118,12 +118,13 @@ HINSTANCE AfxGetResourceHandle()
     return GetModuleHandleW(nullptr);
 }
 
-int AfxWinMain(int argc, char** argv)
+int AfxWinMain(int argc, char** argv, const CString& strCommandLine)
 {
     CWinApp* app = AfxGetApp();
     if (app == nullptr)
         return 1;
     app->SetDefaultAppName(argc > 0 ? afx::BaseNameOf(CString::FromUtf8(argv[0]).Text()) : CString());
+    app->SetCommandLine(strCommandLine);
     if (!app->InitInstance())
         return app->ExitInstance();
     return app->Run();

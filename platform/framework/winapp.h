@@ -66,6 +66,7 @@ CWnd* AfxGetMainWnd();
 HINSTANCE AfxGetInstanceHandle();
 HINSTANCE AfxGetResourceHandle();
 
-// The framework's start-up: the application object's InitInstance, then its
-// message loop when InitInstance asked for one. Returns the exit code.
-int AfxWinMain(int argc, char** argv);
+// The framework's start-up: the application object is given its name and the
+// command line (the file to open, or empty), then runs its InitInstance and,
+// when that asked for one, its message loop. Returns the exit code.
+int AfxWinMain(int argc, char** argv, const CString& strCommandLine = CString());

@@ -4,10 +4,13 @@
 #include "platform/window/widgets.h"
 
 #include <QCoreApplication>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QSocketNotifier>
+#include <QTimer>
 #include <QWidget>
-#include <unistd.h>
+#include <cerrno>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 
 namespace platform {
 namespace {
@@ -25,33 +28,120 @@ void BringMainWindowToFront()
 
 } // namespace
 
-bool ClaimSingleInstance(const QString& strName)
+StartClaim ClaimSingleInstance(const std::string& strAppName, const std::string& strFile)
 {
-    // The socket's name carries the user's id, so every user has an instance.
-    const QString name = strName + QLatin1Char('-') + QString::number(getuid());
+    const InstanceEnvironment env = InstanceEnvironment::OfProcess(strAppName);
+    std::string reason;
+    const std::optional<InstancePlace> place = FindInstancePlace(env, reason);
+    if (!place) {
+        StartClaim claim;
+        claim.strMessage = reason;
+        return claim;
+    }
+    return ClaimInstance(*place, EncodeRequest(strFile), ClaimOptions{env.uid});
+}
+
+void HandRequestToApplication(const std::string& strPath)
+{
+    BringMainWindowToFront();
+    CWinApp* app = AfxGetApp();
+    if (app != nullptr && !strPath.empty())
+        app->OpenDocumentFile(CString::FromUtf8(strPath));
+}
+
+// One start's connection, read until it closes its side.
+class InstanceListener::Peer : public QObject {
+public:
+    Peer(UniqueFd fd, InstanceListener* listener)
+        : QObject(listener), m_fd(std::move(fd)), m_notifier(m_fd.Get(), QSocketNotifier::Read, this)
     {
-        QLocalSocket socket;
-        socket.connectToServer(name);
-        if (socket.waitForConnected(500)) {
-            socket.write("front\n");
-            socket.waitForBytesWritten(500);
-            socket.disconnectFromServer();
-            return false;
+        QObject::connect(&m_notifier, &QSocketNotifier::activated, this, [this, listener] { Read(listener); });
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this, listener] { listener->Finish(this, false); });
+        m_timer.start(kReadTimeoutMs);
+    }
+
+    int Fd() const { return m_fd.Get(); }
+    const std::string& Bytes() const { return m_bytes; }
+    void Stop()
+    {
+        m_notifier.setEnabled(false);
+        m_timer.stop();
+    }
+
+private:
+    void Read(InstanceListener* listener)
+    {
+        char buffer[1024];
+        for (;;) {
+            const ssize_t n = ::recv(m_fd.Get(), buffer, sizeof buffer, 0);
+            if (n > 0) {
+                m_bytes.append(buffer, static_cast<std::size_t>(n));
+                if (m_bytes.size() > kMaxRequestBytes)
+                    return listener->Finish(this, false);
+            } else if (n == 0) {
+                return listener->Finish(this, true);
+            } else if (errno != EINTR) {
+                if (errno != EAGAIN)
+                    listener->Finish(this, false);
+                return;
+            }
         }
     }
-    // Nobody answered: a socket left by an instance that crashed is stale.
-    QLocalServer::removeServer(name);
-    auto* server = new QLocalServer(qApp);
-    server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server->listen(name))
-        return true; // without the socket, this start still runs on its own
-    QObject::connect(server, &QLocalServer::newConnection, server, [server] {
-        while (QLocalSocket* knock = server->nextPendingConnection()) {
-            QObject::connect(knock, &QLocalSocket::disconnected, knock, &QObject::deleteLater);
-            BringMainWindowToFront();
+
+    UniqueFd m_fd;
+    QSocketNotifier m_notifier;
+    QTimer m_timer;
+    std::string m_bytes;
+};
+
+InstanceListener::InstanceListener(StartClaim claim, uid_t trustedUid, RequestHandler onRequest)
+    : m_claim(std::move(claim)), m_trustedUid(trustedUid), m_onRequest(std::move(onRequest))
+{
+    auto* notifier = new QSocketNotifier(m_claim.listener.Get(), QSocketNotifier::Read, this);
+    QObject::connect(notifier, &QSocketNotifier::activated, this, [this] { AcceptPending(); });
+}
+
+InstanceListener::~InstanceListener()
+{
+    // Under the start lock, so that the path is not a newer viewer's socket
+    // by the time it goes.
+    StartLock lock(m_claim.place, ::geteuid(), std::chrono::milliseconds(1000));
+    struct stat info {};
+    if (lock.IsHeld() && ::lstat(m_claim.place.strSocketPath.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)
+        && info.st_ino == m_claim.socketInode)
+        ::unlink(m_claim.place.strSocketPath.c_str());
+    m_claim.listener.Reset();
+}
+
+void InstanceListener::AcceptPending()
+{
+    for (;;) {
+        UniqueFd fd(::accept4(m_claim.listener.Get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+        if (!fd.IsOpen()) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            return;
         }
-    });
-    return true;
+        // Anyone else's start, or one too many, is closed at once.
+        if (!PeerIsUser(fd.Get(), m_trustedUid) || m_nPeers >= kMaxPeers)
+            continue;
+        ++m_nPeers;
+        new Peer(std::move(fd), this);
+    }
+}
+
+void InstanceListener::Finish(Peer* peer, bool complete)
+{
+    peer->Stop();
+    --m_nPeers;
+    const std::optional<std::string> path = complete ? DecodeRequest(peer->Bytes()) : std::nullopt;
+    if (path) {
+        ::send(peer->Fd(), kRequestTaken.data(), kRequestTaken.size(), MSG_NOSIGNAL);
+        // Handled from its own turn of the loop, not inside this read.
+        QTimer::singleShot(0, this, [this, request = *path] { m_onRequest(request); });
+    }
+    peer->deleteLater();
 }
 
 } // namespace platform

@@ -1,14 +1,51 @@
-// One instance at a time, per user: the first start listens on a local
-// socket; a later start tells it to come to the front and ends.
+// One viewer per user and display. The first start listens on a socket in a
+// private folder; a later start hands it its file (or only asks for the
+// window) and ends. The running viewer takes requests through Qt's event
+// loop and passes them to the application object.
 #pragma once
 
-#include <QString>
+#include "platform/main/instancechannel.h"
+
+#include <QObject>
+#include <functional>
+#include <string>
 
 namespace platform {
 
-// True when this process is the one instance; it then brings the main window
-// to the front whenever a later start knocks. False when another instance
-// answered: it has been asked to come to the front.
-bool ClaimSingleInstance(const QString& strName);
+// Decides this start's role for the program of the given name; strFile is an
+// absolute path to hand over, or empty.
+StartClaim ClaimSingleInstance(const std::string& strAppName, const std::string& strFile);
+
+// What the running viewer does with a request: raises its main window and,
+// for a path, opens it through the application object.
+void HandRequestToApplication(const std::string& strPath);
+
+// The running viewer's end of the socket, on Qt's event loop: it takes
+// requests from starts of the trusted user, each read with a cap and a time
+// limit, and calls onRequest for each from a later turn of the loop. On
+// destruction it removes its socket unless another viewer has taken the path.
+class InstanceListener : public QObject {
+public:
+    using RequestHandler = std::function<void(const std::string& strPath)>;
+
+    // The longest a start may take to send its request, and how many starts
+    // are read at once; more are turned away.
+    static constexpr int kReadTimeoutMs = 2000;
+    static constexpr int kMaxPeers = 8;
+
+    InstanceListener(StartClaim claim, uid_t trustedUid, RequestHandler onRequest);
+    ~InstanceListener() override;
+
+private:
+    class Peer;
+
+    void AcceptPending();
+    void Finish(Peer* peer, bool taken);
+
+    StartClaim m_claim;
+    uid_t m_trustedUid;
+    RequestHandler m_onRequest;
+    int m_nPeers = 0;
+};
 
 } // namespace platform
