@@ -9,6 +9,18 @@ namespace {
 // result code at all.
 constexpr int kNothingLoaded = 1;
 
+// Posted by OnInitDialog when the command line names a file.
+constexpr UINT kOpenStartFile = WM_APP;
+
+// The file the program was started with; null when there is none.
+LPCWSTR StartFile()
+{
+    const CWinApp* pApp = AfxGetApp();
+    if (pApp == nullptr || pApp->m_lpCmdLine == nullptr || *pApp->m_lpCmdLine == 0)
+        return nullptr;
+    return pApp->m_lpCmdLine;
+}
+
 } // namespace
 
 BEGIN_MESSAGE_MAP(CQuarnelDlg, CDialog)
@@ -16,6 +28,7 @@ ON_WM_SIZE()
 ON_BN_CLICKED(IDC_OPEN, &CQuarnelDlg::OnOpen)
 ON_BN_CLICKED(IDC_ABOUT, &CQuarnelDlg::OnAbout)
 ON_WM_PAINT()
+ON_MESSAGE(kOpenStartFile, &CQuarnelDlg::OnOpenStartFile)
 END_MESSAGE_MAP()
 
 CQuarnelDlg::CQuarnelDlg(CWnd* pParent)
@@ -32,7 +45,28 @@ BOOL CQuarnelDlg::OnInitDialog()
     CDialog::OnInitDialog();
     ::SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
     ::SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
+    // Posted, not opened here: the dialog is shown first, so that a picture
+    // has a window to appear in and a failure a window to stand over.
+    if (StartFile() != nullptr)
+        ::PostMessageW(m_hWnd, kOpenStartFile, 0, 0);
     return TRUE;
+}
+
+LRESULT CQuarnelDlg::OnOpenStartFile(WPARAM, LPARAM)
+{
+    if (LPCWSTR lpszFile = StartFile())
+        OpenFile(lpszFile);
+    return 0;
+}
+
+BOOL CQuarnelDlg::PreTranslateMessage(MSG* pMsg)
+{
+    // The table stays with the program's resources; loading it again only
+    // looks it up.
+    HACCEL hAccelerators = LoadAcceleratorsW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDR_ACCELERATORS));
+    if (hAccelerators != nullptr && TranslateAcceleratorW(m_hWnd, hAccelerators, pMsg))
+        return TRUE;
+    return CDialog::PreTranslateMessage(pMsg);
 }
 
 void CQuarnelDlg::OnSize(UINT, int, int)

@@ -11,13 +11,19 @@ public:
     explicit CQuarnelDlg(CWnd* pParent = nullptr);
     ~CQuarnelDlg() override;
 
-    // Loads the file into the document; true when the load returned 0.
+    // Loads the file into the document; true when the load returned 0. A
+    // failed load clears the picture and tells the user why.
     bool OpenFile(CString strPath);
+
+    // The keyboard's shortcuts, before the key reaches a control.
+    BOOL PreTranslateMessage(MSG* pMsg) override;
 
 protected:
     BOOL OnInitDialog() override;
 
     void OnSize(UINT nType, int cx, int cy);
+    // Opens the file the program was started with, once the dialog shows.
+    LRESULT OnOpenStartFile(WPARAM wParam, LPARAM lParam);
     void OnOpen();
     void OnAbout();
     void OnPaint();

@@ -7,6 +7,7 @@
 #include "app/resource.h"
 #include "tests/app/DialogDriver.h"
 #include "tests/app/LayoutTestModule.h"
+#include "psd/LoadResult.h"
 #include "tests/support/TempFile.h"
 
 #include <QDir>
@@ -16,6 +17,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sstream>
@@ -264,27 +267,118 @@ TEST_F(PictureDlgTest, CancellingTheFileDialogChangesNothing)
     EXPECT_TRUE(SurfaceShows(m_hDlg, Expected(30, 40)));
 }
 
-TEST_F(PictureDlgTest, BadFileAfterAGoodOneKeepsThePictureUntilTheNextRepaint)
+// What a failed load's message box showed, and what the dialog showed
+// behind it at that moment.
+struct FailureBox {
+    bool bShown = false;
+    QString text;
+    QString caption;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    qsizetype nButtons = 0;
+    QWidget* owner = nullptr;
+    bool bDialogVisible = false;
+    bool bPictureGone = false;
+};
+
+// Answers the next message box with OK, noting what it showed.
+void ExpectFailureBox(HWND hDlg, FailureBox& seen)
 {
+    WhenDialogShows<QMessageBox>([hDlg, &seen](QMessageBox* box) {
+        seen.bShown = true;
+        seen.text = box->text();
+        seen.caption = box->windowTitle();
+        seen.icon = box->icon();
+        seen.nButtons = box->buttons().size();
+        seen.owner = box->parentWidget();
+        seen.bDialogVisible = IsWindowVisible(hDlg) != FALSE;
+        seen.bPictureGone = AllWhite(hDlg);
+        box->button(QMessageBox::Ok)->click();
+    });
+}
+
+// The box names the file and says why in the load result's words, with no
+// code number; digits of the path and of those words do not count.
+void ExpectTellsWhy(const FailureBox& seen, HWND hDlg, const CString& path, int nLoadResult)
+{
+    EXPECT_TRUE(seen.bShown);
+    const QString qPath = QString::fromStdU16String(path.Text());
+    EXPECT_TRUE(seen.text.contains(qPath)) << seen.text.toStdString();
+    QString reason = QString::fromLatin1(LoadResult::Meaning(nLoadResult));
+    reason[0] = reason[0].toUpper();
+    EXPECT_TRUE(seen.text.contains(reason)) << seen.text.toStdString();
+    EXPECT_FALSE(QString(seen.text)
+                     .remove(qPath)
+                     .remove(reason)
+                     .contains(QRegularExpression(QStringLiteral("[0-9]"))))
+        << seen.text.toStdString();
+    EXPECT_EQ(seen.caption, QStringLiteral("quarnel"));
+    EXPECT_EQ(seen.icon, QMessageBox::Warning);
+    EXPECT_EQ(seen.nButtons, 1);
+    EXPECT_EQ(seen.owner, platform::WidgetOf(hDlg));
+}
+
+struct FailedLoadCase {
+    const char* name;
+    Bytes bytes;
+    bool bMissing; // no file at the path at all
+    int nLoadResult;
+};
+
+void PrintTo(const FailedLoadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+Bytes Truncated(Bytes bytes, std::size_t size)
+{
+    bytes.resize(size);
+    return bytes;
+}
+
+class PictureDlgFailedLoad : public PictureDlgTest, public ::testing::WithParamInterface<FailedLoadCase> {};
+
+// A failure is never shown as the earlier picture: the picture goes at once,
+// before the message box, and stays away.
+TEST_P(PictureDlgFailedLoad, AfterAGoodOneClearsThePictureAndSaysWhy)
+{
+    const FailedLoadCase& c = GetParam();
     TempFile good(RgbPsd(40, 30, true));
     ASSERT_TRUE(OpenAndPaint(good));
     ASSERT_TRUE(SurfaceShows(m_hDlg, Expected(40, 30)));
 
-    TempFile bad(Bytes{'n', 'o', 't', ' ', 'a', ' ', 'P', 'S', 'D'});
+    TempFile bad(c.bytes, std::string(c.name) + ".psd");
+    if (c.bMissing)
+        std::filesystem::remove(bad.Path());
+    FailureBox seen;
+    ExpectFailureBox(m_hDlg, seen);
     EXPECT_FALSE(m_pDlg->OpenFile(bad.WidePath()));
-    EXPECT_EQ(m_pDlg->m_nLoadResult, -2);
+    EXPECT_EQ(m_pDlg->m_nLoadResult, c.nLoadResult);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-    // Nothing was invalidated: letting the dialog paint changes nothing.
+
+    ExpectTellsWhy(seen, m_hDlg, bad.WidePath(), c.nLoadResult);
+    if (c.bMissing) {
+        // The system's reason, as the failed open left it in errno.
+        EXPECT_TRUE(seen.text.contains(QString::fromLocal8Bit(std::strerror(ENOENT)))) << seen.text.toStdString();
+    }
+    EXPECT_TRUE(seen.bDialogVisible);
+    EXPECT_TRUE(seen.bPictureGone);
+    // Once the box is gone, no picture comes back, however often the dialog
+    // is painted.
     QCoreApplication::processEvents();
     UpdateWindow(m_hDlg);
-    EXPECT_TRUE(SurfaceShows(m_hDlg, Expected(40, 30)));
-
-    SystemRepaint();
     EXPECT_TRUE(AllWhite(m_hDlg));
-    // And it stays away, however often the dialog is repainted.
     SystemRepaint();
     EXPECT_TRUE(AllWhite(m_hDlg));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PictureDlgFailedLoad,
+    ::testing::Values(FailedLoadCase{"NotAPsd", Bytes{'n', 'o', 't', ' ', 'a', ' ', 'P', 'S', 'D'}, false,
+                                     LoadResult::kBadHeader},
+                      FailedLoadCase{"Missing", Bytes{}, true, LoadResult::kCannotOpen},
+                      FailedLoadCase{"CutInTheImageData", Truncated(RgbPsd(40, 30, false), 200), false,
+                                     LoadResult::kTruncatedImageData}),
+    [](const ::testing::TestParamInfo<FailedLoadCase>& info) { return info.param.name; });
 
 TEST_F(PictureDlgTest, SmallerPictureAfterALargerOneLeavesNothingOfIt)
 {
