@@ -5,9 +5,9 @@
 #include "app/QuarnelApp.h"
 #include "app/QuarnelDlg.h"
 #include "app/resource.h"
+#include "psd/LoadResult.h"
 #include "tests/app/DialogDriver.h"
 #include "tests/app/LayoutTestModule.h"
-#include "psd/LoadResult.h"
 #include "tests/support/TempFile.h"
 
 #include <QDir>
@@ -16,9 +16,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTimer>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sstream>
@@ -452,6 +454,133 @@ TEST_F(PictureDlgTest, AboutShowsTheTextWithTheExclamationMarkAndOneOkButton)
     EXPECT_TRUE(modal);
     // Nothing was loaded by it.
     EXPECT_NE(m_pDlg->m_nLoadResult, 0);
+}
+
+struct StartFileCase {
+    const char* name;
+    Bytes bytes;
+    bool bMissing;
+    int nLoadResult;
+};
+
+void PrintTo(const StartFileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// The file of the command line, opened by a dialog of its own once that
+// dialog shows.
+class StartFileTest : public ::testing::TestWithParam<StartFileCase> {
+protected:
+    void SetUp() override
+    {
+        TestApplication();
+        theApp.SetDefaultAppName(CString(u"quarnel"));
+    }
+    void TearDown() override
+    {
+        theApp.SetCommandLine(CString());
+        theApp.m_pMainWnd = nullptr;
+    }
+};
+
+TEST_P(StartFileTest, OpensOnceTheDialogShowsAsTheOpenButtonWould)
+{
+    const StartFileCase& c = GetParam();
+    TempFile file(c.bytes, std::string(c.name) + ".psd");
+    if (c.bMissing)
+        std::filesystem::remove(file.Path());
+    theApp.SetCommandLine(file.WidePath());
+
+    CQuarnelDlg dlg;
+    theApp.m_pMainWnd = &dlg;
+    const int nBefore = dlg.m_nLoadResult;
+    ASSERT_TRUE(dlg.Create(IDD_MAIN));
+    // Not inside the dialog's making: it is up, and nothing is loaded yet.
+    EXPECT_TRUE(IsWindowVisible(dlg.m_hWnd));
+    EXPECT_EQ(dlg.m_nLoadResult, nBefore);
+
+    FailureBox seen;
+    if (c.nLoadResult != 0)
+        ExpectFailureBox(dlg.m_hWnd, seen);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dlg.m_nLoadResult, c.nLoadResult);
+    UpdateWindow(dlg.m_hWnd);
+    if (c.nLoadResult == 0) {
+        const RECT picture = ControlRect(dlg.m_hWnd, IDC_PICTURE);
+        const RECT limit = ControlRect(dlg.m_hWnd, IDC_PICTURE_LIMIT);
+        EXPECT_TRUE(SurfaceShows(dlg.m_hWnd, Drawn{32, 24, picture.left, picture.top, limit.right,
+                                                   limit.right * 24 / 32}));
+        return;
+    }
+    ExpectTellsWhy(seen, dlg.m_hWnd, file.WidePath(), c.nLoadResult);
+    EXPECT_TRUE(seen.bDialogVisible);
+    EXPECT_TRUE(AllWhite(dlg.m_hWnd));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StartFileTest,
+                         ::testing::Values(StartFileCase{"Good", RgbPsd(32, 24, true), false, 0},
+                                           StartFileCase{"NotAPsd", Bytes{'G', 'I', 'F', '8', '9', 'a'}, false,
+                                                         LoadResult::kBadHeader},
+                                           StartFileCase{"Missing", Bytes{}, true, LoadResult::kCannotOpen}),
+                         [](const ::testing::TestParamInfo<StartFileCase>& info) { return info.param.name; });
+
+TEST_F(PictureDlgTest, WithoutAStartFileNothingIsOpened)
+{
+    QCoreApplication::processEvents();
+    EXPECT_NE(m_pDlg->m_nLoadResult, 0);
+    EXPECT_TRUE(AllWhite(m_hDlg));
+}
+
+// The whole start: the application's dialog runs modally and shows the file
+// of the command line; closing it ends the start.
+TEST(StartFile, InitInstanceShowsTheStartFileInTheModalDialog)
+{
+    TestApplication();
+    TempFile file(RgbPsd(20, 30, false), "start.psd");
+    theApp.SetCommandLine(file.WidePath());
+    int nLoadResult = 1;
+    bool bDrawn = false;
+    std::function<void(int)> poll = [&](int nTries) {
+        auto* pDlg = dynamic_cast<CQuarnelDlg*>(AfxGetMainWnd());
+        if (pDlg != nullptr && pDlg->m_hWnd != nullptr && (pDlg->m_nLoadResult == 0 || nTries == 0)) {
+            nLoadResult = pDlg->m_nLoadResult;
+            UpdateWindow(pDlg->m_hWnd);
+            bDrawn = !AllWhite(pDlg->m_hWnd);
+            platform::WidgetOf(pDlg->m_hWnd)->close();
+            return;
+        }
+        QTimer::singleShot(0, [&poll, nTries] { poll(nTries - 1); });
+    };
+    QTimer::singleShot(0, [&poll] { poll(200); });
+    EXPECT_FALSE(theApp.InitInstance());
+    theApp.SetCommandLine(CString());
+    EXPECT_EQ(nLoadResult, 0);
+    EXPECT_TRUE(bDrawn);
+}
+
+// A file that a later start hands over opens in the running dialog, as with
+// the Open button; with no dialog up it has nowhere to go.
+TEST_F(PictureDlgTest, HandedOverFileOpensInTheRunningDialog)
+{
+    TempFile good(RgbPsd(36, 48, true), "handed.psd");
+    EXPECT_EQ(theApp.OpenDocumentFile(good.WidePath()), nullptr);
+    EXPECT_EQ(m_pDlg->m_nLoadResult, 0);
+    UpdateWindow(m_hDlg);
+    EXPECT_TRUE(SurfaceShows(m_hDlg, Expected(36, 48)));
+
+    TempFile bad(Bytes{'8', 'B', 'P', 'S'}, "handed-bad.psd");
+    FailureBox seen;
+    ExpectFailureBox(m_hDlg, seen);
+    theApp.OpenDocumentFile(bad.WidePath());
+    EXPECT_EQ(m_pDlg->m_nLoadResult, LoadResult::kBadHeader);
+    ExpectTellsWhy(seen, m_hDlg, bad.WidePath(), LoadResult::kBadHeader);
+    EXPECT_TRUE(seen.bPictureGone);
+
+    theApp.m_pMainWnd = nullptr;
+    m_pDlg->m_nLoadResult = 5;
+    EXPECT_EQ(theApp.OpenDocumentFile(good.WidePath()), nullptr);
+    EXPECT_EQ(m_pDlg->m_nLoadResult, 5);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The compiled resources, byte by byte: both dialog templates field by field,
-// the icon group's nine images, the high-resolution marker and the version.
+// the icon group's nine images, the high-resolution marker, the keyboard's
+// shortcuts and the version.
 #include "QuarnelVersion.h"
 #include "app/resource.h"
 
@@ -237,6 +238,25 @@ void CollectStrings(const BYTE* block, std::size_t size, std::map<std::u16string
             break;
         CollectStrings(block + offset, length - offset, strings, fixedInfo);
         offset = (offset + child + 3) & ~std::size_t{3};
+    }
+}
+
+TEST(CompiledAccelerators, CtrlOOpensCtrlQAndCtrlWClose)
+{
+    const Bytes table = Resource(MAKEINTRESOURCEW(IDR_ACCELERATORS), RT_ACCELERATOR);
+    ASSERT_NE(table.p, nullptr);
+    struct Entry {
+        WORD flags, key, command;
+    };
+    // Virtual keys with Ctrl (0x09); the last entry carries 0x80.
+    const Entry expected[] = {{0x09, 'O', IDC_OPEN}, {0x09, 'Q', 1}, {0x89, 'W', 1}};
+    ASSERT_EQ(table.size, sizeof expected / sizeof expected[0] * 8);
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const BYTE* entry = table.p + 8 * i;
+        EXPECT_EQ(WordAt(entry), expected[i].flags);
+        EXPECT_EQ(WordAt(entry + 2), expected[i].key);
+        EXPECT_EQ(WordAt(entry + 4), expected[i].command);
     }
 }
 
