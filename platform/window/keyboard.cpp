@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QWidget>
+#include <cstdint>
 
 namespace {
 
@@ -72,9 +73,10 @@ protected:
         auto* widget = static_cast<QWidget*>(receiver);
         // Qt hands a key that a widget ignored on to its parent: that is the
         // same key message, offered once.
-        const bool bHandedOn = event == m_pLastEvent && m_lastReceiver != nullptr &&
+        const auto eventAddress = reinterpret_cast<std::uintptr_t>(event);
+        const bool bHandedOn = eventAddress == m_lastEventAddress && m_lastReceiver != nullptr &&
                                widget == m_lastReceiver->parentWidget();
-        m_pLastEvent = event;
+        m_lastEventAddress = eventAddress;
         m_lastReceiver = widget;
         if (bHandedOn || !platform::IsLive(m_dialog) || widget->window() != m_dialog->pWidget)
             return false;
@@ -116,7 +118,8 @@ private:
     HWND m_dialog;
     platform::MessageFilterProc m_filter;
     void* m_context;
-    const QEvent* m_pLastEvent = nullptr;
+    // The event last seen, by address only: it is gone by the next key.
+    std::uintptr_t m_lastEventAddress = 0;
     QPointer<QWidget> m_lastReceiver;
 };
 
