@@ -7,6 +7,7 @@
 #include "platform/window/images_p.h"
 #include "platform/window/resources.h"
 #include "tests/app/QtApplication.h"
+#include "tests/support/ResourceImage.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -289,19 +290,7 @@ TEST(ResourceModule, DamagedImageKeepsTheResourcesBeforeTheDamage)
     HRSRC dialog = FindResourceW(own, MAKEINTRESOURCEW(IDD_MAIN), RT_DIALOG);
     ASSERT_NE(dialog, nullptr);
     // A one-resource image: a header of 32 bytes, then the template, cut.
-    std::vector<BYTE> image;
-    auto append32 = [&image](DWORD value) {
-        const auto* bytes = reinterpret_cast<const BYTE*>(&value);
-        image.insert(image.end(), bytes, bytes + 4);
-    };
-    append32(dialog->nSize);
-    append32(32);
-    append32(0x0005FFFF); // type RT_DIALOG
-    append32(0x0066FFFF); // name 102
-    append32(0);
-    append32(0x04091030);
-    append32(0);
-    append32(0);
+    std::vector<BYTE> image = ResourceHeader(dialog->nSize, 5, IDD_MAIN); // RT_DIALOG
     image.insert(image.end(), dialog->pData, dialog->pData + dialog->nSize / 2);
     HMODULE module = platform::CreateResourceModule({image.data(), image.size()});
     ASSERT_NE(module, nullptr);

@@ -4,6 +4,7 @@
 #include "platform/window/resources.h"
 #include "platform/window/widgets.h"
 #include "tests/app/LayoutTestModule.h"
+#include "tests/support/ResourceImage.h"
 
 #include <QKeyEvent>
 #include <QTimer>
@@ -183,19 +184,7 @@ TEST(AcceleratorTable, IsLoadedOnceAndOnlyFromAcceleratorResources)
 // A one-resource image holding an accelerator table of the given bytes.
 std::vector<BYTE> AcceleratorImage(const std::vector<BYTE>& table)
 {
-    std::vector<BYTE> image;
-    auto append32 = [&image](DWORD value) {
-        const auto* bytes = reinterpret_cast<const BYTE*>(&value);
-        image.insert(image.end(), bytes, bytes + 4);
-    };
-    append32(static_cast<DWORD>(table.size()));
-    append32(32);
-    append32(0x0009FFFF); // type RT_ACCELERATOR
-    append32(0x0001FFFF); // name 1
-    append32(0);
-    append32(0x04090030);
-    append32(0);
-    append32(0);
+    std::vector<BYTE> image = ResourceHeader(static_cast<DWORD>(table.size()), 9, 1); // RT_ACCELERATOR
     image.insert(image.end(), table.begin(), table.end());
     return image;
 }
