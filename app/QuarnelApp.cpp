@@ -31,6 +31,8 @@ CDocument* CQuarnelApp::OpenDocumentFile(LPCWSTR lpszFileName)
     auto* pDlg = dynamic_cast<CQuarnelDlg*>(m_pMainWnd);
     if (pDlg == nullptr || pDlg->m_hWnd == nullptr || lpszFileName == nullptr || *lpszFileName == 0)
         return nullptr;
-    pDlg->OpenFile(lpszFileName);
+    // Opened from the dialog's own message: the start that handed the file
+    // over is answered at once, whatever the load then shows.
+    pDlg->OpenFileSoon(lpszFileName);
     return nullptr;
 }

@@ -10,7 +10,8 @@ public:
 
     BOOL InitInstance() override;
     // A file handed over while the viewer runs opens in its dialog, as with
-    // the Open button. There is no document object to return: always null.
+    // the Open button, once the caller has returned. There is no document
+    // object to return: always null.
     CDocument* OpenDocumentFile(LPCWSTR lpszFileName) override;
 
     DECLARE_MESSAGE_MAP()

@@ -3,14 +3,16 @@
 #include "app/ApplyDialogLayout.h"
 #include "app/resource.h"
 
+#include <utility>
+
 namespace {
 
 // Nothing is painted before a file has been loaded: the value is no load
 // result code at all.
 constexpr int kNothingLoaded = 1;
 
-// Posted by OnInitDialog when the command line names a file.
-constexpr UINT kOpenStartFile = WM_APP;
+// Posted by OpenFileSoon.
+constexpr UINT kOpenWaitingFile = WM_APP;
 
 // The file the program was started with; null when there is none.
 LPCWSTR StartFile()
@@ -28,7 +30,7 @@ ON_WM_SIZE()
 ON_BN_CLICKED(IDC_OPEN, &CQuarnelDlg::OnOpen)
 ON_BN_CLICKED(IDC_ABOUT, &CQuarnelDlg::OnAbout)
 ON_WM_PAINT()
-ON_MESSAGE(kOpenStartFile, &CQuarnelDlg::OnOpenStartFile)
+ON_MESSAGE(kOpenWaitingFile, &CQuarnelDlg::OnOpenWaitingFile)
 END_MESSAGE_MAP()
 
 CQuarnelDlg::CQuarnelDlg(CWnd* pParent)
@@ -45,17 +47,27 @@ BOOL CQuarnelDlg::OnInitDialog()
     CDialog::OnInitDialog();
     ::SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
     ::SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
-    // Posted, not opened here: the dialog is shown first, so that a picture
-    // has a window to appear in and a failure a window to stand over.
-    if (StartFile() != nullptr)
-        ::PostMessageW(m_hWnd, kOpenStartFile, 0, 0);
+    // Not opened here: the dialog is shown first, so that a picture has a
+    // window to appear in and a failure a window to stand over.
+    if (LPCWSTR lpszFile = StartFile())
+        OpenFileSoon(lpszFile);
     return TRUE;
 }
 
-LRESULT CQuarnelDlg::OnOpenStartFile(WPARAM, LPARAM)
+void CQuarnelDlg::OpenFileSoon(CString strPath)
 {
-    if (LPCWSTR lpszFile = StartFile())
-        OpenFile(lpszFile);
+    m_strFileToOpen = std::move(strPath);
+    ::PostMessageW(m_hWnd, kOpenWaitingFile, 0, 0);
+}
+
+LRESULT CQuarnelDlg::OnOpenWaitingFile(WPARAM, LPARAM)
+{
+    // Taken first: a file handed over while this one loads or its failure
+    // is shown waits for a message of its own.
+    CString strPath = std::move(m_strFileToOpen);
+    m_strFileToOpen = CString();
+    if (!strPath.IsEmpty())
+        OpenFile(std::move(strPath));
     return 0;
 }
 

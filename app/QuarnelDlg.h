@@ -15,6 +15,12 @@ public:
     // failed load clears the picture and tells the user why.
     bool OpenFile(CString strPath);
 
+    // Opens the file as OpenFile does, once the message being handled now is
+    // done: the file of the command line, or one a later start hands over,
+    // whose sender need not wait for a load or a failure's message box. Of
+    // files that come faster than they are opened, the latest is opened.
+    void OpenFileSoon(CString strPath);
+
     // The keyboard's shortcuts, before the key reaches a control.
     BOOL PreTranslateMessage(MSG* pMsg) override;
 
@@ -22,8 +28,7 @@ protected:
     BOOL OnInitDialog() override;
 
     void OnSize(UINT nType, int cx, int cy);
-    // Opens the file the program was started with, once the dialog shows.
-    LRESULT OnOpenStartFile(WPARAM wParam, LPARAM lParam);
+    LRESULT OnOpenWaitingFile(WPARAM wParam, LPARAM lParam);
     void OnOpen();
     void OnAbout();
     void OnPaint();
@@ -35,4 +40,6 @@ public:
     // Result code of the last load; non-zero until a picture is ready.
     int m_nLoadResult;
     CPsdDocument m_document;
+    // The file OpenFileSoon was given, until its message comes; empty then.
+    CString m_strFileToOpen;
 };

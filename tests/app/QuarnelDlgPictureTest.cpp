@@ -560,11 +560,15 @@ TEST(StartFile, InitInstanceShowsTheStartFileInTheModalDialog)
 }
 
 // A file that a later start hands over opens in the running dialog, as with
-// the Open button; with no dialog up it has nowhere to go.
-TEST_F(PictureDlgTest, HandedOverFileOpensInTheRunningDialog)
+// the Open button, once the hand-over has returned: the start that sent it
+// never waits on a load or on a failure's message box. With no dialog up it
+// has nowhere to go.
+TEST_F(PictureDlgTest, HandedOverFileOpensInTheRunningDialogAfterTheHandOver)
 {
     TempFile good(RgbPsd(36, 48, true), "handed.psd");
     EXPECT_EQ(theApp.OpenDocumentFile(good.WidePath()), nullptr);
+    EXPECT_NE(m_pDlg->m_nLoadResult, 0);
+    QCoreApplication::processEvents();
     EXPECT_EQ(m_pDlg->m_nLoadResult, 0);
     UpdateWindow(m_hDlg);
     EXPECT_TRUE(SurfaceShows(m_hDlg, Expected(36, 48)));
@@ -573,13 +577,33 @@ TEST_F(PictureDlgTest, HandedOverFileOpensInTheRunningDialog)
     FailureBox seen;
     ExpectFailureBox(m_hDlg, seen);
     theApp.OpenDocumentFile(bad.WidePath());
+    EXPECT_FALSE(seen.bShown);
+    QCoreApplication::processEvents();
     EXPECT_EQ(m_pDlg->m_nLoadResult, LoadResult::kBadHeader);
     ExpectTellsWhy(seen, m_hDlg, bad.WidePath(), LoadResult::kBadHeader);
     EXPECT_TRUE(seen.bPictureGone);
 
+    // Two before the dialog gets round to them: the latest is shown.
+    TempFile wide(RgbPsd(50, 20, false), "handed-wide.psd");
+    theApp.OpenDocumentFile(bad.WidePath());
+    theApp.OpenDocumentFile(wide.WidePath());
+    bool bBoxForTheEarlierOne = false;
+    QTimer::singleShot(0, [&bBoxForTheEarlierOne] {
+        if (QMessageBox* box = FindShownDialog<QMessageBox>()) {
+            bBoxForTheEarlierOne = true;
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(bBoxForTheEarlierOne);
+    EXPECT_EQ(m_pDlg->m_nLoadResult, 0);
+    UpdateWindow(m_hDlg);
+    EXPECT_TRUE(SurfaceShows(m_hDlg, Expected(50, 20)));
+
     theApp.m_pMainWnd = nullptr;
     m_pDlg->m_nLoadResult = 5;
     EXPECT_EQ(theApp.OpenDocumentFile(good.WidePath()), nullptr);
+    QCoreApplication::processEvents();
     EXPECT_EQ(m_pDlg->m_nLoadResult, 5);
 }
 
