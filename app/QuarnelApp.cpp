@@ -24,3 +24,15 @@ BOOL CQuarnelApp::InitInstance()
     // No message loop of the framework's: the process ends here.
     return FALSE;
 }
+
+CDocument* CQuarnelApp::OpenDocumentFile(LPCWSTR lpszFileName)
+{
+    // Before the dialog is up, or after it closed, there is nowhere to show it.
+    auto* pDlg = dynamic_cast<CQuarnelDlg*>(m_pMainWnd);
+    if (pDlg == nullptr || pDlg->m_hWnd == nullptr || lpszFileName == nullptr || *lpszFileName == 0)
+        return nullptr;
+    // Opened from the dialog's own message: the start that handed the file
+    // over is answered at once, whatever the load then shows.
+    pDlg->OpenFileSoon(lpszFileName);
+    return nullptr;
+}

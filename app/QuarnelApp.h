@@ -1,5 +1,5 @@
-// The viewer's application object: it runs the main dialog modally and lets
-// the process end when the dialog closes.
+// The viewer's application object: it runs the main dialog modally, lets
+// the process end when the dialog closes, and opens the files handed to it.
 #pragma once
 
 #include "platform/framework/afxwin.h"
@@ -9,6 +9,10 @@ public:
     CQuarnelApp() = default;
 
     BOOL InitInstance() override;
+    // A file handed over while the viewer runs opens in its dialog, as with
+    // the Open button, once the caller has returned. There is no document
+    // object to return: always null.
+    CDocument* OpenDocumentFile(LPCWSTR lpszFileName) override;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -3,11 +3,25 @@
 #include "app/ApplyDialogLayout.h"
 #include "app/resource.h"
 
+#include <utility>
+
 namespace {
 
 // Nothing is painted before a file has been loaded: the value is no load
 // result code at all.
 constexpr int kNothingLoaded = 1;
+
+// Posted by OpenFileSoon.
+constexpr UINT kOpenWaitingFile = WM_APP;
+
+// The file the program was started with; null when there is none.
+LPCWSTR StartFile()
+{
+    const CWinApp* pApp = AfxGetApp();
+    if (pApp == nullptr || pApp->m_lpCmdLine == nullptr || *pApp->m_lpCmdLine == 0)
+        return nullptr;
+    return pApp->m_lpCmdLine;
+}
 
 } // namespace
 
@@ -16,6 +30,7 @@ ON_WM_SIZE()
 ON_BN_CLICKED(IDC_OPEN, &CQuarnelDlg::OnOpen)
 ON_BN_CLICKED(IDC_ABOUT, &CQuarnelDlg::OnAbout)
 ON_WM_PAINT()
+ON_MESSAGE(kOpenWaitingFile, &CQuarnelDlg::OnOpenWaitingFile)
 END_MESSAGE_MAP()
 
 CQuarnelDlg::CQuarnelDlg(CWnd* pParent)
@@ -32,7 +47,38 @@ BOOL CQuarnelDlg::OnInitDialog()
     CDialog::OnInitDialog();
     ::SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
     ::SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
+    // Not opened here: the dialog is shown first, so that a picture has a
+    // window to appear in and a failure a window to stand over.
+    if (LPCWSTR lpszFile = StartFile())
+        OpenFileSoon(lpszFile);
     return TRUE;
+}
+
+void CQuarnelDlg::OpenFileSoon(CString strPath)
+{
+    m_strFileToOpen = std::move(strPath);
+    ::PostMessageW(m_hWnd, kOpenWaitingFile, 0, 0);
+}
+
+LRESULT CQuarnelDlg::OnOpenWaitingFile(WPARAM, LPARAM)
+{
+    // Taken first: a file handed over while this one loads or its failure
+    // is shown waits for a message of its own.
+    CString strPath = std::move(m_strFileToOpen);
+    m_strFileToOpen = CString();
+    if (!strPath.IsEmpty())
+        OpenFile(std::move(strPath));
+    return 0;
+}
+
+BOOL CQuarnelDlg::PreTranslateMessage(MSG* pMsg)
+{
+    // The table stays with the program's resources; loading it again only
+    // looks it up.
+    HACCEL hAccelerators = LoadAcceleratorsW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDR_ACCELERATORS));
+    if (hAccelerators != nullptr && TranslateAcceleratorW(m_hWnd, hAccelerators, pMsg))
+        return TRUE;
+    return CDialog::PreTranslateMessage(pMsg);
 }
 
 void CQuarnelDlg::OnSize(UINT, int, int)

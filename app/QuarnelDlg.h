@@ -11,13 +11,24 @@ public:
     explicit CQuarnelDlg(CWnd* pParent = nullptr);
     ~CQuarnelDlg() override;
 
-    // Loads the file into the document; true when the load returned 0.
+    // Loads the file into the document; true when the load returned 0. A
+    // failed load clears the picture and tells the user why.
     bool OpenFile(CString strPath);
+
+    // Opens the file as OpenFile does, once the message being handled now is
+    // done: the file of the command line, or one a later start hands over,
+    // whose sender need not wait for a load or a failure's message box. Of
+    // files that come faster than they are opened, the latest is opened.
+    void OpenFileSoon(CString strPath);
+
+    // The keyboard's shortcuts, before the key reaches a control.
+    BOOL PreTranslateMessage(MSG* pMsg) override;
 
 protected:
     BOOL OnInitDialog() override;
 
     void OnSize(UINT nType, int cx, int cy);
+    LRESULT OnOpenWaitingFile(WPARAM wParam, LPARAM lParam);
     void OnOpen();
     void OnAbout();
     void OnPaint();
@@ -29,4 +40,6 @@ public:
     // Result code of the last load; non-zero until a picture is ready.
     int m_nLoadResult;
     CPsdDocument m_document;
+    // The file OpenFileSoon was given, until its message comes; empty then.
+    CString m_strFileToOpen;
 };

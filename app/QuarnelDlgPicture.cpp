@@ -1,8 +1,11 @@
 // Open, About and painting of the main dialog.
+#include "app/LoadFailureText.h"
 #include "app/PictureFit.h"
 #include "app/QuarnelDlg.h"
 #include "app/resource.h"
 #include "platform/framework/afxdlgs.h"
+
+#include <cerrno>
 
 namespace {
 
@@ -27,16 +30,23 @@ void CQuarnelDlg::OnOpen()
 
 bool CQuarnelDlg::OpenFile(CString strPath)
 {
+    int nOpenError = 0;
     {
         // The load runs to its end inside the click; the pointer says so.
         CWaitCursor wait;
+        errno = 0;
         m_nLoadResult = m_document.Load(strPath);
+        // Taken before the pointer is given back, which may set errno again.
+        nOpenError = errno;
     }
-    if (m_nLoadResult != 0)
-        return false;
-    // Erased first, so that nothing of a larger earlier picture is left.
+    // Erased either way: nothing of a larger earlier picture is left, and
+    // after a failure no earlier picture stands as if it were the new file.
     InvalidateRect(nullptr, TRUE);
-    return true;
+    if (m_nLoadResult == 0)
+        return true;
+    UpdateWindow();
+    AfxMessageBox(LoadFailureText(strPath, m_nLoadResult, nOpenError), MB_OK | MB_ICONEXCLAMATION, 0);
+    return false;
 }
 
 void CQuarnelDlg::OnAbout()

@@ -9,3 +9,6 @@
 #define IDC_PICTURE 1001
 #define IDC_PICTURE_LIMIT 1002
 #define IDC_ABOUT 1003
+
+// The keyboard's shortcuts: Ctrl+O opens, Ctrl+Q and Ctrl+W close.
+#define IDR_ACCELERATORS 129

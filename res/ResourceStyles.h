@@ -1,6 +1,7 @@
-// Window and dialog style values for the resource script. The resource
-// compiler reads only the preprocessor, so the values the script uses are
-// spelled out here; platform/window/winuser.h holds the same values for the code.
+// Window and dialog style values and the dialog's OK command for the
+// resource script. The resource compiler reads only the preprocessor, so the
+// values the script uses are spelled out here; platform/window/winuser.h
+// holds the same values for the code.
 #pragma once
 
 #define WS_POPUP 0x80000000L
@@ -17,6 +18,8 @@
 #define WS_EX_CLIENTEDGE 0x00000200L
 #define WS_EX_APPWINDOW 0x00040000L
 #define WS_EX_CAPTIONOKBTN 0x80000000L
+
+#define IDOK 1
 
 #define VS_VERSION_INFO 1
 #define VOS_WINCE 0x00050000L

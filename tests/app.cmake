@@ -11,6 +11,6 @@ if(QUARNEL_GUI)
     LIBS quarnel_app quarnel_resources)
   quarnel_test(app_dialog_tests app/QuarnelDlgTest.cpp app/LeakSuppressions.cpp "${PROJECT_SOURCE_DIR}/app/QuarnelApp.cpp"
     LIBS quarnel_app quarnel_resources)
-  quarnel_test(app_picture_tests app/QuarnelDlgPictureTest.cpp app/LeakSuppressions.cpp "${PROJECT_SOURCE_DIR}/app/QuarnelApp.cpp"
+  quarnel_test(app_picture_tests app/QuarnelDlgPictureTest.cpp app/LoadFailureTextTest.cpp app/LeakSuppressions.cpp "${PROJECT_SOURCE_DIR}/app/QuarnelApp.cpp"
     LIBS quarnel_app quarnel_resources)
 endif()

@@ -5,7 +5,8 @@ quarnel_test(platform_core_tests platform/core/CrtTest.cpp platform/core/GdiTest
 if(QUARNEL_GUI)
   quarnel_test(platform_common_dialog_tests platform/framework/CommonDialogsTest.cpp app/LeakSuppressions.cpp
     LIBS quarnel_platform_framework quarnel_resources)
-  quarnel_test(platform_window_tests platform/window/WindowTest.cpp platform/window/ScreenTest.cpp app/LeakSuppressions.cpp
+  quarnel_test(platform_window_tests platform/window/WindowTest.cpp platform/window/ScreenTest.cpp
+    platform/window/KeyboardTest.cpp app/LeakSuppressions.cpp
     "${CMAKE_CURRENT_BINARY_DIR}/LayoutTestResources.cpp"
     LIBS quarnel_platform_framework quarnel_resources)
 endif()

@@ -4,6 +4,15 @@
 #include "platform/framework/winapp.h"
 #include "platform/window/window.h"
 
+namespace {
+
+bool PreTranslate(MSG* message, void* dialog)
+{
+    return static_cast<CDialog*>(dialog)->PreTranslateMessage(message) != FALSE;
+}
+
+} // namespace
+
 // CDialog
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
@@ -35,7 +44,7 @@ INT_PTR CDialog::DoModal()
     HWND dialog = CreateFromTemplate(m_nIDTemplate, m_pParentWnd);
     if (dialog == nullptr)
         return -1;
-    const int result = platform::RunModalLoop(dialog);
+    const int result = platform::RunModalLoop(dialog, &PreTranslate, this);
     if (m_hWnd == dialog)
         DestroyWindow();
     return result;

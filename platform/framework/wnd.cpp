@@ -183,6 +183,11 @@ BOOL CWnd::DestroyWindow()
     return ::DestroyWindow(window);
 }
 
+BOOL CWnd::PreTranslateMessage(MSG*)
+{
+    return FALSE;
+}
+
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     const CurrentMessage saved = m_current;
@@ -203,7 +208,10 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
                 continue;
             if (message == WM_COMMAND) {
                 const UINT id = LOWORD(wParam);
-                if (entry->nCode != HIWORD(wParam) || id < entry->nID || id > entry->nLastID)
+                // An accelerator's command (notification 1, no control) is a
+                // plain command, code 0, which a click entry also takes.
+                const UINT code = lParam == 0 && HIWORD(wParam) == 1 ? 0 : HIWORD(wParam);
+                if (entry->nCode != code || id < entry->nID || id > entry->nLastID)
                     continue;
             }
             *pResult = entry->pfnThunk(this, wParam, lParam);

@@ -39,6 +39,10 @@ public:
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
     virtual BOOL DestroyWindow();
 
+    // Sees the key messages of a modal loop before they are dispatched; true
+    // when it handled one (an accelerator, for instance). Nothing here.
+    virtual BOOL PreTranslateMessage(MSG* pMsg);
+
     // Messages arrive here: the message maps first, from the class's own up
     // to CCmdTarget's, then the window's default handling.
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);

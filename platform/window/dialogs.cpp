@@ -152,12 +152,13 @@ HWND CreateDialogFromTemplate(HMODULE module, const BYTE* bytes, std::size_t siz
     return dialog;
 }
 
-int RunModalLoop(HWND dialog)
+int RunModalLoop(HWND dialog, MessageFilterProc filter, void* context)
 {
     if (!IsLive(dialog))
         return -1;
     if (!dialog->bEnded) {
         dialog->pWidget->setWindowModality(Qt::ApplicationModal);
+        const std::unique_ptr<QObject> keyFilter = FilterKeyMessages(dialog, filter, context);
         QEventLoop loop;
         dialog->pModalLoop = &loop;
         loop.exec(QEventLoop::DialogExec);

@@ -123,6 +123,7 @@ ApplicationResources::ApplicationResources(ResourceImage image)
 {
     HINSTANCE__& module = ApplicationModule();
     module.resources.clear();
+    module.acceleratorTables.clear();
     ParseImage(image, module);
 }
 

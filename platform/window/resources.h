@@ -6,6 +6,7 @@
 #include "platform/window/winuser.h"
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,20 @@ struct HRSRC__ {
     DWORD nSize = 0;
 };
 
+// An accelerator table read from its resource: each entry's flags (FVIRTKEY,
+// FSHIFT, FCONTROL, FALT), key and command.
+struct AcceleratorEntry {
+    BYTE fVirt = 0;
+    WORD key = 0;
+    WORD cmd = 0;
+};
+struct HACCEL__ {
+    const HRSRC__* pSource = nullptr;
+    std::vector<AcceleratorEntry> entries;
+};
+
 struct HINSTANCE__ {
     std::vector<HRSRC__> resources;
+    // The accelerator tables loaded so far, one per resource.
+    std::vector<std::unique_ptr<HACCEL__>> acceleratorTables;
 };

@@ -16,8 +16,16 @@ namespace platform {
 HWND CreateDialogFromTemplate(HMODULE module, const BYTE* bytes, std::size_t size, HWND parent, WNDPROC windowProc,
                               LPARAM userData);
 
-// Runs the modal loop until EndDialog; returns the dialog's result.
-int RunModalLoop(HWND dialog);
+// Sees a key message for a dialog or one of its controls before the window
+// gets it: key-down (WM_KEYDOWN, WM_SYSKEYDOWN with Alt), then the character
+// typed (WM_CHAR, WM_SYSCHAR). True when it was handled, which ends the key
+// there.
+using MessageFilterProc = bool (*)(MSG* message, void* context);
+
+// Runs the modal loop until EndDialog; returns the dialog's result. The
+// filter, when given, sees the dialog's key messages first, as a framework's
+// pre-translation does.
+int RunModalLoop(HWND dialog, MessageFilterProc filter = nullptr, void* context = nullptr);
 
 // The application's message loop; returns its exit code.
 int RunMessageLoop();

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QSize>
 #include <QString>
+#include <memory>
 #include <string>
 
 class QEventLoop;
@@ -112,5 +113,10 @@ void ShowClientArea(HWND window, const QRect& area);
 WindowKind KindOfClass(const TemplateName& name, bool& known);
 HWND CreateControl(HWND dialog, const DialogItemRecord& item, WindowKind kind);
 void ShowText(HWND window);
+
+// Offers the filter the key messages for the dialog and its controls while
+// the returned object lives (window.h's MessageFilterProc).
+using MessageFilterProc = bool (*)(MSG* message, void* context);
+std::unique_ptr<QObject> FilterKeyMessages(HWND dialog, MessageFilterProc filter, void* context);
 
 } // namespace platform

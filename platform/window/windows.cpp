@@ -1,5 +1,6 @@
-// Windows and message sending: the window object's life, the procedure and
-// user data it holds, the family lookups, styles, visibility and texts.
+// Windows, and messages sent and posted: the window object's life, the
+// procedure and user data it holds, the family lookups, styles, visibility
+// and texts.
 #include "platform/core/gdi.h"
 #include "platform/window/widgets.h"
 #include "platform/window/window_p.h"
@@ -84,6 +85,18 @@ LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     if (!IsLive(window))
         return 0;
     return window->pfnWndProc(window, message, wParam, lParam);
+}
+
+BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (!IsLive(window))
+        return FALSE;
+    // Queued on the window object itself: when the window goes first, its
+    // messages go with it.
+    QMetaObject::invokeMethod(
+        window, [window, message, wParam, lParam] { SendMessageW(window, message, wParam, lParam); },
+        Qt::QueuedConnection);
+    return TRUE;
 }
 
 BOOL IsWindow(HWND window)

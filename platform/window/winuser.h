@@ -22,6 +22,7 @@ inline bool IS_INTRESOURCE(LPCWSTR p)
 #define RT_BITMAP MAKEINTRESOURCEW(2)
 #define RT_ICON MAKEINTRESOURCEW(3)
 #define RT_DIALOG MAKEINTRESOURCEW(5)
+#define RT_ACCELERATOR MAKEINTRESOURCEW(9)
 #define RT_RCDATA MAKEINTRESOURCEW(10)
 #define RT_GROUP_ICON MAKEINTRESOURCEW(14)
 #define RT_VERSION MAKEINTRESOURCEW(16)
@@ -104,6 +105,15 @@ constexpr UINT WM_GETICON = 0x007F;
 constexpr UINT WM_SETICON = 0x0080;
 constexpr UINT WM_INITDIALOG = 0x0110;
 constexpr UINT WM_COMMAND = 0x0111;
+constexpr UINT WM_KEYDOWN = 0x0100;
+constexpr UINT WM_KEYUP = 0x0101;
+constexpr UINT WM_CHAR = 0x0102;
+constexpr UINT WM_SYSKEYDOWN = 0x0104;
+constexpr UINT WM_SYSCHAR = 0x0106;
+// The first numbers free for a window class's own messages, and for an
+// application's.
+constexpr UINT WM_USER = 0x0400;
+constexpr UINT WM_APP = 0x8000;
 
 constexpr WPARAM ICON_SMALL = 0;
 constexpr WPARAM ICON_BIG = 1;
@@ -226,6 +236,48 @@ struct PAINTSTRUCT {
     RECT rcPaint;
 };
 
+// A message as a message loop reads it, before it is dispatched.
+struct MSG {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    DWORD time;
+    POINT pt;
+};
+using LPMSG = MSG*;
+
+// Virtual key codes: the letters and digits are their upper-case characters.
+constexpr int VK_BACK = 0x08;
+constexpr int VK_TAB = 0x09;
+constexpr int VK_RETURN = 0x0D;
+constexpr int VK_SHIFT = 0x10;
+constexpr int VK_CONTROL = 0x11;
+constexpr int VK_MENU = 0x12; // Alt
+constexpr int VK_ESCAPE = 0x1B;
+constexpr int VK_SPACE = 0x20;
+constexpr int VK_PRIOR = 0x21;
+constexpr int VK_NEXT = 0x22;
+constexpr int VK_END = 0x23;
+constexpr int VK_HOME = 0x24;
+constexpr int VK_LEFT = 0x25;
+constexpr int VK_UP = 0x26;
+constexpr int VK_RIGHT = 0x27;
+constexpr int VK_DOWN = 0x28;
+constexpr int VK_INSERT = 0x2D;
+constexpr int VK_DELETE = 0x2E;
+constexpr int VK_F1 = 0x70;
+
+// Accelerator table entries' flags, as a compiled table holds them.
+constexpr BYTE FVIRTKEY = 0x01;
+constexpr BYTE FNOINVERT = 0x02;
+constexpr BYTE FSHIFT = 0x04;
+constexpr BYTE FCONTROL = 0x08;
+constexpr BYTE FALT = 0x10;
+
+struct HACCEL__;
+using HACCEL = HACCEL__*;
+
 // Resources.
 HMODULE GetModuleHandleW(LPCWSTR moduleName);
 HRSRC FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type);
@@ -238,6 +290,10 @@ BOOL DestroyIcon(HICON icon);
 
 // Windows and messages.
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Queues the message: the window gets it from the message loop once the
+// current message is handled. False for a window that does not exist; a
+// window destroyed meanwhile gets nothing.
+BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // The system's own handling of every message, for every kind of window.
 LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL IsWindow(HWND window);
@@ -287,6 +343,17 @@ int MulDiv(int number, int numerator, int denominator);
 // button pressed, or the box's cancel when it was closed without one.
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 
+// The keyboard: the state of a key (the high bit set while it is down) as of
+// the key message read last; the Shift, Ctrl and Alt keys are followed.
+short GetKeyState(int virtualKey);
+// A table of the module's accelerator resources, kept with the module: it
+// needs no destroying, and loading it again gives the same handle.
+HACCEL LoadAcceleratorsW(HINSTANCE instance, LPCWSTR name);
+// When the key message is one of the table's keys with the same Shift, Ctrl
+// and Alt, sends the window WM_COMMAND with the entry's command (notification
+// 1, no control) and returns true.
+int TranslateAcceleratorW(HWND window, HACCEL table, LPMSG message);
+
 HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name);
 // Shows the cursor over the whole application (null: each window's own);
 // returns the one shown before.
@@ -296,6 +363,9 @@ HCURSOR SetCursor(HCURSOR cursor);
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);
 
 #define SendMessage SendMessageW
+#define PostMessage PostMessageW
+#define LoadAccelerators LoadAcceleratorsW
+#define TranslateAccelerator TranslateAcceleratorW
 #define LoadIcon LoadIconW
 #define LoadCursor LoadCursorW
 #define MessageBox MessageBoxW

@@ -5,6 +5,7 @@
 #include "app/QuarnelApp.h"
 #include "app/QuarnelDlg.h"
 #include "app/resource.h"
+#include "psd/LoadResult.h"
 #include "tests/app/DialogDriver.h"
 #include "tests/app/LayoutTestModule.h"
 #include "tests/app/TestScreens.h"
@@ -16,7 +17,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTimer>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sstream>
@@ -323,27 +328,118 @@ TEST_P(PictureDlgOnScreen, CancellingTheFileDialogChangesNothing)
     EXPECT_TRUE(SurfaceShows(m_hDlg, Expected(30, 40)));
 }
 
-TEST_P(PictureDlgOnScreen, BadFileAfterAGoodOneKeepsThePictureUntilTheNextRepaint)
+// What a failed load's message box showed, and what the dialog showed
+// behind it at that moment.
+struct FailureBox {
+    bool bShown = false;
+    QString text;
+    QString caption;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    qsizetype nButtons = 0;
+    QWidget* owner = nullptr;
+    bool bDialogVisible = false;
+    bool bPictureGone = false;
+};
+
+// Answers the next message box with OK, noting what it showed.
+void ExpectFailureBox(HWND hDlg, FailureBox& seen)
 {
+    WhenDialogShows<QMessageBox>([hDlg, &seen](QMessageBox* box) {
+        seen.bShown = true;
+        seen.text = box->text();
+        seen.caption = box->windowTitle();
+        seen.icon = box->icon();
+        seen.nButtons = box->buttons().size();
+        seen.owner = box->parentWidget();
+        seen.bDialogVisible = IsWindowVisible(hDlg) != FALSE;
+        seen.bPictureGone = AllWhite(hDlg);
+        box->button(QMessageBox::Ok)->click();
+    });
+}
+
+// The box names the file and says why in the load result's words, with no
+// code number; digits of the path and of those words do not count.
+void ExpectTellsWhy(const FailureBox& seen, HWND hDlg, const CString& path, int nLoadResult)
+{
+    EXPECT_TRUE(seen.bShown);
+    const QString qPath = QString::fromStdU16String(path.Text());
+    EXPECT_TRUE(seen.text.contains(qPath)) << seen.text.toStdString();
+    QString reason = QString::fromLatin1(LoadResult::Meaning(nLoadResult));
+    reason[0] = reason[0].toUpper();
+    EXPECT_TRUE(seen.text.contains(reason)) << seen.text.toStdString();
+    EXPECT_FALSE(QString(seen.text)
+                     .remove(qPath)
+                     .remove(reason)
+                     .contains(QRegularExpression(QStringLiteral("[0-9]"))))
+        << seen.text.toStdString();
+    EXPECT_EQ(seen.caption, QStringLiteral("quarnel"));
+    EXPECT_EQ(seen.icon, QMessageBox::Warning);
+    EXPECT_EQ(seen.nButtons, 1);
+    EXPECT_EQ(seen.owner, platform::WidgetOf(hDlg));
+}
+
+struct FailedLoadCase {
+    const char* name;
+    Bytes bytes;
+    bool bMissing; // no file at the path at all
+    int nLoadResult;
+};
+
+void PrintTo(const FailedLoadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+Bytes Truncated(Bytes bytes, std::size_t size)
+{
+    bytes.resize(size);
+    return bytes;
+}
+
+class PictureDlgFailedLoad : public PictureDlgTest, public ::testing::WithParamInterface<FailedLoadCase> {};
+
+// A failure is never shown as the earlier picture: the picture goes at once,
+// before the message box, and stays away.
+TEST_P(PictureDlgFailedLoad, AfterAGoodOneClearsThePictureAndSaysWhy)
+{
+    const FailedLoadCase& c = GetParam();
     TempFile good(RgbPsd(40, 30, true));
     ASSERT_TRUE(OpenAndPaint(good));
     ASSERT_TRUE(SurfaceShows(m_hDlg, Expected(40, 30)));
 
-    TempFile bad(Bytes{'n', 'o', 't', ' ', 'a', ' ', 'P', 'S', 'D'});
+    TempFile bad(c.bytes, std::string(c.name) + ".psd");
+    if (c.bMissing)
+        std::filesystem::remove(bad.Path());
+    FailureBox seen;
+    ExpectFailureBox(m_hDlg, seen);
     EXPECT_FALSE(m_pDlg->OpenFile(bad.WidePath()));
-    EXPECT_EQ(m_pDlg->m_nLoadResult, -2);
+    EXPECT_EQ(m_pDlg->m_nLoadResult, c.nLoadResult);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-    // Nothing was invalidated: letting the dialog paint changes nothing.
+
+    ExpectTellsWhy(seen, m_hDlg, bad.WidePath(), c.nLoadResult);
+    if (c.bMissing) {
+        // The system's reason, as the failed open left it in errno.
+        EXPECT_TRUE(seen.text.contains(QString::fromLocal8Bit(std::strerror(ENOENT)))) << seen.text.toStdString();
+    }
+    EXPECT_TRUE(seen.bDialogVisible);
+    EXPECT_TRUE(seen.bPictureGone);
+    // Once the box is gone, no picture comes back, however often the dialog
+    // is painted.
     QCoreApplication::processEvents();
     UpdateWindow(m_hDlg);
-    EXPECT_TRUE(SurfaceShows(m_hDlg, Expected(40, 30)));
-
-    SystemRepaint();
     EXPECT_TRUE(AllWhite(m_hDlg));
-    // And it stays away, however often the dialog is repainted.
     SystemRepaint();
     EXPECT_TRUE(AllWhite(m_hDlg));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PictureDlgFailedLoad,
+    ::testing::Values(FailedLoadCase{"NotAPsd", Bytes{'n', 'o', 't', ' ', 'a', ' ', 'P', 'S', 'D'}, false,
+                                     LoadResult::kBadHeader},
+                      FailedLoadCase{"Missing", Bytes{}, true, LoadResult::kCannotOpen},
+                      FailedLoadCase{"CutInTheImageData", Truncated(RgbPsd(40, 30, false), 200), false,
+                                     LoadResult::kTruncatedImageData}),
+    [](const ::testing::TestParamInfo<FailedLoadCase>& info) { return info.param.name; });
 
 TEST_P(PictureDlgOnScreen, SmallerPictureAfterALargerOneLeavesNothingOfIt)
 {
@@ -417,6 +513,157 @@ TEST_F(PictureDlgTest, AboutShowsTheTextWithTheExclamationMarkAndOneOkButton)
     EXPECT_TRUE(modal);
     // Nothing was loaded by it.
     EXPECT_NE(m_pDlg->m_nLoadResult, 0);
+}
+
+struct StartFileCase {
+    const char* name;
+    Bytes bytes;
+    bool bMissing;
+    int nLoadResult;
+};
+
+void PrintTo(const StartFileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// The file of the command line, opened by a dialog of its own once that
+// dialog shows.
+class StartFileTest : public ::testing::TestWithParam<StartFileCase> {
+protected:
+    void SetUp() override
+    {
+        TestApplication();
+        theApp.SetDefaultAppName(CString(u"quarnel"));
+    }
+    void TearDown() override
+    {
+        theApp.SetCommandLine(CString());
+        theApp.m_pMainWnd = nullptr;
+    }
+};
+
+TEST_P(StartFileTest, OpensOnceTheDialogShowsAsTheOpenButtonWould)
+{
+    const StartFileCase& c = GetParam();
+    TempFile file(c.bytes, std::string(c.name) + ".psd");
+    if (c.bMissing)
+        std::filesystem::remove(file.Path());
+    theApp.SetCommandLine(file.WidePath());
+
+    CQuarnelDlg dlg;
+    theApp.m_pMainWnd = &dlg;
+    const int nBefore = dlg.m_nLoadResult;
+    ASSERT_TRUE(dlg.Create(IDD_MAIN));
+    // Not inside the dialog's making: it is up, and nothing is loaded yet.
+    EXPECT_TRUE(IsWindowVisible(dlg.m_hWnd));
+    EXPECT_EQ(dlg.m_nLoadResult, nBefore);
+
+    FailureBox seen;
+    if (c.nLoadResult != 0)
+        ExpectFailureBox(dlg.m_hWnd, seen);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dlg.m_nLoadResult, c.nLoadResult);
+    UpdateWindow(dlg.m_hWnd);
+    if (c.nLoadResult == 0) {
+        const RECT picture = ControlRect(dlg.m_hWnd, IDC_PICTURE);
+        const RECT limit = ControlRect(dlg.m_hWnd, IDC_PICTURE_LIMIT);
+        EXPECT_TRUE(SurfaceShows(dlg.m_hWnd, Drawn{32, 24, picture.left, picture.top, limit.right,
+                                                   limit.right * 24 / 32}));
+        return;
+    }
+    ExpectTellsWhy(seen, dlg.m_hWnd, file.WidePath(), c.nLoadResult);
+    EXPECT_TRUE(seen.bDialogVisible);
+    EXPECT_TRUE(AllWhite(dlg.m_hWnd));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StartFileTest,
+                         ::testing::Values(StartFileCase{"Good", RgbPsd(32, 24, true), false, 0},
+                                           StartFileCase{"NotAPsd", Bytes{'G', 'I', 'F', '8', '9', 'a'}, false,
+                                                         LoadResult::kBadHeader},
+                                           StartFileCase{"Missing", Bytes{}, true, LoadResult::kCannotOpen}),
+                         [](const ::testing::TestParamInfo<StartFileCase>& info) { return info.param.name; });
+
+TEST_F(PictureDlgTest, WithoutAStartFileNothingIsOpened)
+{
+    QCoreApplication::processEvents();
+    EXPECT_NE(m_pDlg->m_nLoadResult, 0);
+    EXPECT_TRUE(AllWhite(m_hDlg));
+}
+
+// The whole start: the application's dialog runs modally and shows the file
+// of the command line; closing it ends the start.
+TEST(StartFile, InitInstanceShowsTheStartFileInTheModalDialog)
+{
+    TestApplication();
+    TempFile file(RgbPsd(20, 30, false), "start.psd");
+    theApp.SetCommandLine(file.WidePath());
+    int nLoadResult = 1;
+    bool bDrawn = false;
+    std::function<void(int)> poll = [&](int nTries) {
+        auto* pDlg = dynamic_cast<CQuarnelDlg*>(AfxGetMainWnd());
+        if (pDlg != nullptr && pDlg->m_hWnd != nullptr && (pDlg->m_nLoadResult == 0 || nTries == 0)) {
+            nLoadResult = pDlg->m_nLoadResult;
+            UpdateWindow(pDlg->m_hWnd);
+            bDrawn = !AllWhite(pDlg->m_hWnd);
+            platform::WidgetOf(pDlg->m_hWnd)->close();
+            return;
+        }
+        QTimer::singleShot(0, [&poll, nTries] { poll(nTries - 1); });
+    };
+    QTimer::singleShot(0, [&poll] { poll(200); });
+    EXPECT_FALSE(theApp.InitInstance());
+    theApp.SetCommandLine(CString());
+    EXPECT_EQ(nLoadResult, 0);
+    EXPECT_TRUE(bDrawn);
+}
+
+// A file that a later start hands over opens in the running dialog, as with
+// the Open button, once the hand-over has returned: the start that sent it
+// never waits on a load or on a failure's message box. With no dialog up it
+// has nowhere to go.
+TEST_F(PictureDlgTest, HandedOverFileOpensInTheRunningDialogAfterTheHandOver)
+{
+    TempFile good(RgbPsd(36, 48, true), "handed.psd");
+    EXPECT_EQ(theApp.OpenDocumentFile(good.WidePath()), nullptr);
+    EXPECT_NE(m_pDlg->m_nLoadResult, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_pDlg->m_nLoadResult, 0);
+    UpdateWindow(m_hDlg);
+    EXPECT_TRUE(SurfaceShows(m_hDlg, Expected(36, 48)));
+
+    TempFile bad(Bytes{'8', 'B', 'P', 'S'}, "handed-bad.psd");
+    FailureBox seen;
+    ExpectFailureBox(m_hDlg, seen);
+    theApp.OpenDocumentFile(bad.WidePath());
+    EXPECT_FALSE(seen.bShown);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_pDlg->m_nLoadResult, LoadResult::kBadHeader);
+    ExpectTellsWhy(seen, m_hDlg, bad.WidePath(), LoadResult::kBadHeader);
+    EXPECT_TRUE(seen.bPictureGone);
+
+    // Two before the dialog gets round to them: the latest is shown.
+    TempFile wide(RgbPsd(50, 20, false), "handed-wide.psd");
+    theApp.OpenDocumentFile(bad.WidePath());
+    theApp.OpenDocumentFile(wide.WidePath());
+    bool bBoxForTheEarlierOne = false;
+    QTimer::singleShot(0, [&bBoxForTheEarlierOne] {
+        if (QMessageBox* box = FindShownDialog<QMessageBox>()) {
+            bBoxForTheEarlierOne = true;
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(bBoxForTheEarlierOne);
+    EXPECT_EQ(m_pDlg->m_nLoadResult, 0);
+    UpdateWindow(m_hDlg);
+    EXPECT_TRUE(SurfaceShows(m_hDlg, Expected(50, 20)));
+
+    theApp.m_pMainWnd = nullptr;
+    m_pDlg->m_nLoadResult = 5;
+    EXPECT_EQ(theApp.OpenDocumentFile(good.WidePath()), nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_pDlg->m_nLoadResult, 5);
 }
 
 } // namespace

@@ -5,9 +5,11 @@
 
 #include "app/QuarnelApp.h"
 #include "app/resource.h"
+#include "tests/app/DialogDriver.h"
 #include "tests/app/LayoutTestModule.h"
 #include "tests/app/TestScreens.h"
 
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QTimer>
 #include <QWidget>
@@ -261,6 +263,76 @@ TEST(QuarnelDlgEnd, EscapeCancels)
     });
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
 }
+
+// The desktop's shortcuts in the running dialog, pressed on the focused Open
+// button or on the dialog itself.
+struct ShortcutCase {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    bool bOnButton;
+    bool bOpensFileDialog;
+    int nResult; // what the dialog ended with, or kNotEnded
+};
+
+constexpr int kNotEnded = -2;
+
+void PrintTo(const ShortcutCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class QuarnelDlgShortcut : public ::testing::TestWithParam<ShortcutCase> {};
+
+TEST_P(QuarnelDlgShortcut, OpensOrClosesAsTheButtonsDo)
+{
+    const ShortcutCase& c = GetParam();
+    TestApplication();
+    CQuarnelDlg dlg;
+    constexpr int kEndedByTheTest = 77;
+    bool bFileDialog = false;
+    bool bOwnedByTheDialog = false;
+    bool bStillUp = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = platform::WidgetOf(dlg.m_hWnd);
+        QWidget* target = c.bOnButton ? platform::WidgetOf(GetDlgItem(dlg.m_hWnd, IDC_OPEN)) : dialog;
+        auto answer = [&, dialog](QFileDialog* shown) {
+            bFileDialog = true;
+            bOwnedByTheDialog = shown->parentWidget() == dialog;
+            shown->reject();
+        };
+        // A file dialog that should not come is still answered, so that the
+        // test fails rather than waits.
+        if (c.bOpensFileDialog)
+            WhenDialogShows<QFileDialog>(answer);
+        else
+            QTimer::singleShot(0, [answer] {
+                if (QFileDialog* shown = FindShownDialog<QFileDialog>())
+                    answer(shown);
+            });
+        QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers);
+        QCoreApplication::sendEvent(target, &press);
+        bStillUp = IsWindowVisible(dlg.m_hWnd) != FALSE;
+        if (bStillUp)
+            dlg.EndDialog(kEndedByTheTest);
+    });
+    const INT_PTR nResult = dlg.DoModal();
+    EXPECT_EQ(bFileDialog, c.bOpensFileDialog);
+    EXPECT_EQ(bOwnedByTheDialog, c.bOpensFileDialog);
+    EXPECT_EQ(bStillUp, c.nResult == kNotEnded);
+    EXPECT_EQ(nResult, c.nResult == kNotEnded ? kEndedByTheTest : c.nResult);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, QuarnelDlgShortcut,
+    ::testing::Values(ShortcutCase{"CtrlOOpens", Qt::Key_O, Qt::ControlModifier, false, true, kNotEnded},
+                      ShortcutCase{"CtrlOOnTheButtonOpens", Qt::Key_O, Qt::ControlModifier, true, true, kNotEnded},
+                      ShortcutCase{"CtrlQCloses", Qt::Key_Q, Qt::ControlModifier, false, false, IDOK},
+                      ShortcutCase{"CtrlWOnTheButtonCloses", Qt::Key_W, Qt::ControlModifier, true, false, IDOK},
+                      ShortcutCase{"CtrlShiftQDoesNothing", Qt::Key_Q, Qt::ControlModifier | Qt::ShiftModifier, false,
+                                   false, kNotEnded},
+                      ShortcutCase{"PlainODoesNothing", Qt::Key_O, Qt::NoModifier, true, false, kNotEnded}),
+    [](const ::testing::TestParamInfo<ShortcutCase>& info) { return info.param.name; });
 
 TEST(QuarnelApp, InitInstanceRunsTheDialogAndEndsTheProcess)
 {

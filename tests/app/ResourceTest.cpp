@@ -1,11 +1,13 @@
 // The compiled resources, byte by byte: both dialog templates field by field,
-// the icon group's nine images, the high-resolution marker and the version.
+// the icon group's nine images, the high-resolution marker, the keyboard's
+// shortcuts and the version.
 #include "QuarnelVersion.h"
 #include "app/resource.h"
 
 #include "platform/window/images_p.h"
 #include "platform/window/resources.h"
 #include "tests/app/QtApplication.h"
+#include "tests/support/ResourceImage.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -240,6 +242,25 @@ void CollectStrings(const BYTE* block, std::size_t size, std::map<std::u16string
     }
 }
 
+TEST(CompiledAccelerators, CtrlOOpensCtrlQAndCtrlWClose)
+{
+    const Bytes table = Resource(MAKEINTRESOURCEW(IDR_ACCELERATORS), RT_ACCELERATOR);
+    ASSERT_NE(table.p, nullptr);
+    struct Entry {
+        WORD flags, key, command;
+    };
+    // Virtual keys with Ctrl (0x09); the last entry carries 0x80.
+    const Entry expected[] = {{0x09, 'O', IDC_OPEN}, {0x09, 'Q', 1}, {0x89, 'W', 1}};
+    ASSERT_EQ(table.size, sizeof expected / sizeof expected[0] * 8);
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const BYTE* entry = table.p + 8 * i;
+        EXPECT_EQ(WordAt(entry), expected[i].flags);
+        EXPECT_EQ(WordAt(entry + 2), expected[i].key);
+        EXPECT_EQ(WordAt(entry + 4), expected[i].command);
+    }
+}
+
 TEST(CompiledVersion, FollowsTheProjectVersionAndNamesTheExecutable)
 {
     const Bytes version = Resource(MAKEINTRESOURCEW(1), RT_VERSION);
@@ -269,19 +290,7 @@ TEST(ResourceModule, DamagedImageKeepsTheResourcesBeforeTheDamage)
     HRSRC dialog = FindResourceW(own, MAKEINTRESOURCEW(IDD_MAIN), RT_DIALOG);
     ASSERT_NE(dialog, nullptr);
     // A one-resource image: a header of 32 bytes, then the template, cut.
-    std::vector<BYTE> image;
-    auto append32 = [&image](DWORD value) {
-        const auto* bytes = reinterpret_cast<const BYTE*>(&value);
-        image.insert(image.end(), bytes, bytes + 4);
-    };
-    append32(dialog->nSize);
-    append32(32);
-    append32(0x0005FFFF); // type RT_DIALOG
-    append32(0x0066FFFF); // name 102
-    append32(0);
-    append32(0x04091030);
-    append32(0);
-    append32(0);
+    std::vector<BYTE> image = ResourceHeader(dialog->nSize, 5, IDD_MAIN); // RT_DIALOG
     image.insert(image.end(), dialog->pData, dialog->pData + dialog->nSize / 2);
     HMODULE module = platform::CreateResourceModule({image.data(), image.size()});
     ASSERT_NE(module, nullptr);
