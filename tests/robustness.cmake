@@ -6,3 +6,6 @@ quarnel_test(robustness_tests
   robustness/TruncationSweepTest.cpp
   robustness/MemoryLimitTest.cpp
   LIBS quarnel_document)
+
+# Folders, FIFOs, sockets and devices as input, and names that are not UTF-8.
+quarnel_test(robustness_input_tests robustness/SpecialInputsTest.cpp LIBS quarnel_document)

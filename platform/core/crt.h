@@ -4,20 +4,38 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "platform/core/win32.h"
 
 // Opens the file named by a UTF-16 path, converting it to the file system's
-// UTF-8 first. A path that is not valid UTF-16 (an unpaired surrogate) opens
-// nothing: the result is null and errno is EINVAL.
+// bytes first (see Utf16ToUtf8). Modes are those of fopen: r, w or a, then
+// any of b, t, + and, after w, x.
+//
+// Only a regular file opens, and the open never waits: a folder gives null
+// with errno EISDIR; a FIFO, a socket or a device gives null with errno
+// ENXIO ("no such device or address", which the system itself reports for a
+// socket). A path that cannot be converted (an unpaired surrogate other than
+// a kept byte) and an unknown mode give null with errno EINVAL; otherwise
+// errno is the system's reason.
 FILE* _wfopen(LPCWSTR path, LPCWSTR mode);
 
 namespace platform {
 
-// UTF-16 to UTF-8; false when the text holds an unpaired surrogate.
-bool Utf16ToUtf8(std::u16string_view text, std::string& out);
+// Paths on Linux are bytes, usually but not always UTF-8. So that every path
+// survives the trip through the wide string, the conversions keep each byte
+// that is not part of valid UTF-8 as a lone low surrogate U+DC80..U+DCFF
+// (U+DC00 plus the byte), and turn such a surrogate back into its byte.
+// Bytes to UTF-16 and back always gives the same bytes.
 
-// UTF-8 to UTF-16; false when the bytes are not valid UTF-8.
+// UTF-8 to UTF-16. Always converts; false when some bytes were not valid
+// UTF-8 and are kept as lone surrogates.
 bool Utf8ToUtf16(std::string_view text, std::u16string& out);
+
+// UTF-16 to UTF-8, kept bytes turned back. False, with out cleared, when the
+// text holds a lone high surrogate, a lone low surrogate outside
+// U+DC80..U+DCFF, or kept bytes that would read back as a character: the
+// bytes could then not be turned back into this same text.
+bool Utf16ToUtf8(std::u16string_view text, std::string& out);
 
 } // namespace platform

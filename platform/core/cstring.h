@@ -14,8 +14,10 @@ public:
     CString(std::u16string text) : m_text(std::move(text)) {}
 
     // From UTF-8 text, for paths that come from the desktop (command lines,
-    // Qt dialogs). Bytes that are not UTF-8 give an empty string.
+    // Qt dialogs). Bytes that are not UTF-8 are kept (platform::Utf8ToUtf16),
+    // so that ToUtf8 gives back the very bytes and the path names its file.
     static CString FromUtf8(std::string_view text);
+    // Empty when the text cannot be turned into bytes (platform::Utf16ToUtf8).
     std::string ToUtf8() const;
 
     operator LPCWSTR() const { return m_text.c_str(); }
@@ -40,15 +42,13 @@ private:
 inline CString CString::FromUtf8(std::string_view text)
 {
     std::u16string wide;
-    if (!platform::Utf8ToUtf16(text, wide))
-        wide.clear();
+    platform::Utf8ToUtf16(text, wide);
     return CString(std::move(wide));
 }
 
 inline std::string CString::ToUtf8() const
 {
     std::string narrow;
-    if (!platform::Utf16ToUtf8(m_text, narrow))
-        narrow.clear();
+    platform::Utf16ToUtf8(m_text, narrow);
     return narrow;
 }
