@@ -1,9 +1,10 @@
 #include "app/LoadFailureText.h"
 
+#include "platform/core/crt.h"
 #include "psd/LoadResult.h"
 
-#include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -28,10 +29,10 @@ CString LoadFailureText(const CString& strPath, int nLoadResult, int nOpenError)
     // words it under the locale the application took from the environment;
     // a reason that is not UTF-8 is left out rather than shown garbled.
     if (nLoadResult == LoadResult::kCannotOpen && nOpenError != 0) {
-        const CString systemReason = CString::FromUtf8(std::strerror(nOpenError));
-        if (!systemReason.IsEmpty()) {
+        std::u16string systemReason;
+        if (platform::Utf8ToUtf16(platform::OpenFailureReason(nOpenError), systemReason)) {
             text += CString(u": ");
-            text += systemReason;
+            text += CString(std::move(systemReason));
         }
     }
     text += CString(u".");

@@ -55,11 +55,11 @@ std::vector<FileTask> PlanTasks(const RenderOptions& options, OutputFormat forma
 void Convert(const FileTask& task, const OutputSettings& settings, FileOutcome& outcome)
 {
     CPsdDocument document;
-    const int code = document.Load(CString::FromUtf8(task.strInput));
-    outcome.strLine = LoadLine(code, document, task.strInput);
-    if (code != LoadResult::kOk) {
+    const LoadAttempt attempt = LoadFile(document, task.strInput);
+    outcome.strLine = LoadLine(attempt, document, task.strInput);
+    if (attempt.nCode != LoadResult::kOk) {
         outcome.strError = task.strOutput + " not written: the load failed (" + task.strInput + ": " +
-                           LoadMeaning(code, document, task.strInput) + ")";
+                           LoadMeaning(attempt, document, task.strInput) + ")";
         return;
     }
     if (!task.strTakenBy.empty()) {

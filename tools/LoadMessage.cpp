@@ -1,37 +1,26 @@
 #include "tools/LoadMessage.h"
 
-#include "psd/LoadResult.h"
+#include "platform/core/crt.h"
 #include "psd/MemoryLimit.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 namespace {
 
 // Version 2 of the format is the large document format (PSB); the reader
-// takes version 1 only and refuses the rest as a bad header.
+// takes version 1 only and refuses the rest as a bad header. Opened as the
+// reader opens, so that nothing but a regular file is read.
 bool IsLargeDocument(const std::string& path)
 {
-    FILE* file = std::fopen(path.c_str(), "rb");
+    FILE* file = _wfopen(CString::FromUtf8(path), u"rb");
     if (file == nullptr)
         return false;
     unsigned char start[6] = {};
     const bool read = std::fread(start, 1, sizeof start, file) == sizeof start;
     std::fclose(file);
     return read && std::memcmp(start, "8BPS", 4) == 0 && start[4] == 0 && start[5] == 2;
-}
-
-// The system's reason why the file cannot be opened, asked again. The
-// reader takes wide paths, so a name that is not UTF-8 cannot reach it.
-std::string OpenError(const std::string& path)
-{
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return std::strerror(errno);
-    std::fclose(file);
-    return !path.empty() && CString::FromUtf8(path).IsEmpty() ? "its name is not UTF-8" : "";
 }
 
 bool IsShownDepth(int depth)
@@ -41,23 +30,33 @@ bool IsShownDepth(int depth)
 
 } // namespace
 
-std::string LoadMeaning(int code, const CPsdDocument& document, const std::string& path)
+LoadAttempt LoadFile(CPsdDocument& document, const std::string& path)
 {
+    LoadAttempt attempt;
+    errno = 0;
+    attempt.nCode = document.Load(CString::FromUtf8(path));
+    if (attempt.nCode == LoadResult::kCannotOpen)
+        attempt.nOpenError = errno;
+    attempt.bOverMemoryLimit = attempt.nCode == LoadResult::kImageDataFailed && LastLoadExceededMemoryLimit();
+    return attempt;
+}
+
+std::string LoadMeaning(const LoadAttempt& attempt, const CPsdDocument& document, const std::string& path)
+{
+    const int code = attempt.nCode;
     switch (code) {
-    case LoadResult::kCannotOpen: {
-        const std::string reason = OpenError(path);
-        return reason.empty() ? LoadResult::Meaning(code) : LoadResult::Meaning(code) + (": " + reason);
-    }
+    case LoadResult::kCannotOpen:
+        if (attempt.nOpenError == 0)
+            break;
+        return LoadResult::Meaning(code) + (": " + platform::OpenFailureReason(attempt.nOpenError));
     case LoadResult::kImageDataFailed:
-        if (LastLoadExceededMemoryLimit()) {
+        if (attempt.bOverMemoryLimit) {
             const std::uint64_t limit = LoadMemoryLimit();
             return limit >= (1u << 20) ? "larger than the memory limit of " + std::to_string(limit >> 20) + " MiB"
                                        : "larger than the memory limit of " + std::to_string(limit) + " bytes";
         }
         break;
     case LoadResult::kBadHeader:
-        if (std::filesystem::is_directory(path))
-            return "a folder, not a PSD file";
         if (IsLargeDocument(path))
             return "a PSB large document (version 2), which is not supported";
         break;
@@ -80,7 +79,8 @@ std::string LoadMeaning(int code, const CPsdDocument& document, const std::strin
     return LoadResult::Meaning(code);
 }
 
-std::string LoadLine(int code, const CPsdDocument& document, const std::string& path)
+std::string LoadLine(const LoadAttempt& attempt, const CPsdDocument& document, const std::string& path)
 {
-    return path + ": load result " + std::to_string(code) + " (" + LoadMeaning(code, document, path) + ")";
+    return path + ": load result " + std::to_string(attempt.nCode) + " (" + LoadMeaning(attempt, document, path) +
+           ")";
 }

@@ -28,17 +28,17 @@ int UsageError(std::ostream& err, const std::string& message)
 int RenderIntoOneDocument(const RenderOptions& options, std::ostream& out, std::ostream& err)
 {
     CPsdDocument document;
-    int result = LoadResult::kCannotOpen;
+    LoadAttempt last;
     for (const std::string& input : options.inputs) {
-        result = document.Load(CString::FromUtf8(input));
+        last = LoadFile(document, input);
         if (!options.bQuiet)
-            out << LoadLine(result, document, input) << "\n";
+            out << LoadLine(last, document, input) << "\n";
     }
     out.flush();
-    const std::string& last = options.inputs.back();
-    if (result != LoadResult::kOk) {
-        err << kProgram << ": " << options.strOutput << " not written: the last load failed (" << last << ": "
-            << LoadMeaning(result, document, last) << ")\n";
+    const std::string& lastInput = options.inputs.back();
+    if (last.nCode != LoadResult::kOk) {
+        err << kProgram << ": " << options.strOutput << " not written: the last load failed (" << lastInput << ": "
+            << LoadMeaning(last, document, lastInput) << ")\n";
         return RenderExit::kFailed;
     }
     OutputSettings settings = OutputSettingsOf(options);

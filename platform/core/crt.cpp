@@ -1,6 +1,7 @@
 #include "platform/core/crt.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -195,6 +196,15 @@ bool Utf16ToUtf8(std::u16string_view text, std::string& out)
         }
     }
     return true;
+}
+
+std::string OpenFailureReason(int nErrno)
+{
+    // The system's text for ENXIO, "No such device or address", would send
+    // the user looking for a missing file.
+    if (nErrno == ENXIO)
+        return "Not a regular file (a pipe, a socket or a device)";
+    return std::strerror(nErrno);
 }
 
 } // namespace platform

@@ -38,4 +38,9 @@ bool Utf8ToUtf16(std::string_view text, std::u16string& out);
 // bytes could then not be turned back into this same text.
 bool Utf16ToUtf8(std::u16string_view text, std::string& out);
 
+// Why _wfopen refused a path, for people: the system's words for errno, in
+// the locale's language, but for ENXIO, which the open gives for anything
+// that is not a regular file, the words "not a regular file".
+std::string OpenFailureReason(int nErrno);
+
 } // namespace platform

@@ -8,6 +8,8 @@
 #include "tests/tools/ToolTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -344,11 +346,27 @@ TEST_F(RenderCommand, ADepthRefusedAfterAPictureNamesTheDepth)
                                        "32 bits per channel are not supported"));
 }
 
-TEST_F(RenderCommand, AFolderGivenAsInputIsNamedAsSuch)
+// Inputs that are no regular file are refused at once, with the reason;
+// a FIFO with no writer would otherwise hold the converter for ever.
+TEST_F(RenderCommand, AnInputThatIsNoRegularFileSaysWhy)
 {
-    const CommandRun run = RunCommand({m_folder.Path().string(), (m_folder / "out.png").string()});
-    EXPECT_EQ(run.nExit, RenderExit::kFailed);
-    EXPECT_EQ(run.strOut, LoadLine(m_folder.Path().string(), LoadResult::kBadHeader, "a folder, not a PSD file"));
+    const std::filesystem::path fifo = m_folder / "pipe.psd";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string cannotOpen = LoadResult::Meaning(LoadResult::kCannotOpen);
+    const struct {
+        std::string strInput;
+        std::string strMeaning;
+    } cases[] = {
+        {m_folder.Path().string(), cannotOpen + ": " + std::strerror(EISDIR)},
+        {fifo.string(), cannotOpen + ": Not a regular file (a pipe, a socket or a device)"},
+        {(m_folder / "missing.psd").string(), cannotOpen + ": " + std::strerror(ENOENT)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.strInput);
+        const CommandRun run = RunCommand({c.strInput, (m_folder / "out.png").string()});
+        EXPECT_EQ(run.nExit, RenderExit::kFailed);
+        EXPECT_EQ(run.strOut, LoadLine(c.strInput, LoadResult::kCannotOpen, c.strMeaning));
+    }
 }
 
 TEST_F(RenderCommand, QuietPrintsNothingWhenAllIsWell)
