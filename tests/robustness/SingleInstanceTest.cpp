@@ -149,6 +149,12 @@ struct FolderCase {
     std::string (*untouched)(const Starts&);
 };
 
+// The listing names the case, not its bytes.
+void PrintTo(const FolderCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class StartFolders : public Starts, public testing::WithParamInterface<FolderCase> {};
 
 TEST_P(StartFolders, UseOnlyAPrivateFolderAndAlwaysOpenTheWindow)
@@ -372,6 +378,12 @@ struct PeerCase {
     std::string bytes;
     bool closesItsSide;
 };
+
+// The listing names the case, not its bytes.
+void PrintTo(const PeerCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class StartPeers : public Starts, public testing::WithParamInterface<PeerCase> {};
 

@@ -18,6 +18,12 @@ struct ParseCase {
     std::string file;
 };
 
+// The listing names the case, not its bytes.
+void PrintTo(const ParseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ParsedCommandLine : public testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParsedCommandLine, GivesItsActionAndFile)
@@ -61,6 +67,12 @@ struct RequestCase {
     std::string path;
 };
 
+// The listing names the case, not its bytes.
+void PrintTo(const RequestCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class DecodedRequest : public testing::TestWithParam<RequestCase> {};
 
 TEST_P(DecodedRequest, TakesOnlyWellFormedRequests)
@@ -97,6 +109,12 @@ struct StartupCase {
     std::string output;
     std::string errors;
 };
+
+// The listing names the case, not its bytes.
+void PrintTo(const StartupCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class StartupWithoutDisplay : public testing::TestWithParam<StartupCase> {};
 
