@@ -7,6 +7,9 @@
 //   FOLDER/smooth_rgb_rle_4000x3000.psd  soft shapes and gradients, faint noise
 //   FOLDER/batch/picture_NNN.psd         BATCH_COUNT (default 300) smooth
 //                                        800 x 600 pictures, each its own
+//   FOLDER/smooth_{rgb,lab}_rle_N.psd    the smooth look at N x N (1024, 2048)
+//                                        as RGB and as Lab samples, to weigh
+//                                        the Lab conversion in a whole run
 #include "tests/support/PackBitsEncoder.h"
 #include "tests/support/PsdBuilder.h"
 
@@ -40,12 +43,16 @@ int Sample(Look look, int x, int y, int c, int width, int height, int seed, std:
     return std::clamp(static_cast<int>(sky + hills + sun) + faint, 0, 255);
 }
 
-bool WritePicture(const std::filesystem::path& path, Look look, int width, int height, int seed)
+constexpr std::uint16_t kRgbMode = 3;
+constexpr std::uint16_t kLabMode = 9;
+
+bool WritePicture(const std::filesystem::path& path, Look look, int width, int height, int seed,
+                  std::uint16_t mode = kRgbMode)
 {
     ByteWriter file;
-    // Signature, version 1, six reserved bytes, 3 channels, size, depth 8, RGB.
+    // Signature, version 1, six reserved bytes, 3 channels, size, depth 8, mode.
     file.Text("8BPS").U16(1).U16(0).U32(0).U16(3);
-    file.U32(static_cast<std::uint32_t>(height)).U32(static_cast<std::uint32_t>(width)).U16(8).U16(3);
+    file.U32(static_cast<std::uint32_t>(height)).U32(static_cast<std::uint32_t>(width)).U16(8).U16(mode);
     file.Append(SectionBytes({}));                        // no colour mode data
     file.Append(SectionBytes(ResolutionResource(72, 72))); // 72 pixels per inch both ways
     file.Append(SectionBytes({}));                        // no layers
@@ -90,6 +97,11 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(folder / "batch");
     bool ok = WritePicture(folder / "photo_rgb_rle_4096.psd", Look::Photo, 4096, 4096, 1) &&
               WritePicture(folder / "smooth_rgb_rle_4000x3000.psd", Look::Smooth, 4000, 3000, 2);
+    for (const int side : {1024, 2048}) {
+        const std::string size = std::to_string(side);
+        ok = ok && WritePicture(folder / ("smooth_rgb_rle_" + size + ".psd"), Look::Smooth, side, side, 3) &&
+             WritePicture(folder / ("smooth_lab_rle_" + size + ".psd"), Look::Smooth, side, side, 3, kLabMode);
+    }
     for (int i = 0; ok && i < batchCount; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "picture_%03d.psd", i);

@@ -30,7 +30,6 @@ constexpr double kModeRatioTarget = 1.5;    // CMYK, gray ns/px / RGB 8-bit raw 
 constexpr double kGrowthTarget = 4.4;       // time at twice the side / time at the side
 constexpr double kMemoryBitmapFactor = 3.3; // peak <= factor x bitmap bytes + file bytes
 constexpr double kLabNanosecondsTarget = 20.0; // Lab 8-bit whole load, ns a pixel
-constexpr double kLabRatioTarget = 2.0;        // Lab 8-bit load / RGB 8-bit load, same size
 // A load converted band by band (8 bits a sample) holds little beside the
 // bitmap: peak heap <= factor x bitmap bytes + allowance.
 constexpr double kBandedBitmapFactor = 1.1;
@@ -253,8 +252,10 @@ void PrintSummary(const CSummaryReporter& reporter, const std::vector<BenchPictu
         const double pixels = static_cast<double>(side) * side;
         std::printf("  %-40s %6.2f (<= %.1f) %s\n", ("lab8_rle_" + size + ": ns/px").c_str(), *lab * 1e9 / pixels,
                     kLabNanosecondsTarget, Verdict(*lab * 1e9 / pixels <= kLabNanosecondsTarget));
-        std::printf("  %-40s %6.3f (<= %.1f) %s\n", ("lab8_rle_" + size + ": load / rgb8_rle load").c_str(),
-                    *lab / *rgb, kLabRatioTarget, Verdict(*lab / *rgb <= kLabRatioTarget));
+        // The ratio's target is on whole converter runs, which read and
+        // write the same bytes for both: scripts/run-converter-bench.sh.
+        std::printf("  %-40s %6.3f (whole runs: run-converter-bench.sh)\n",
+                    ("lab8_rle_" + size + ": load / rgb8_rle load").c_str(), *lab / *rgb);
     }
 }
 

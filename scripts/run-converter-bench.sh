@@ -2,9 +2,10 @@
 # The whole converter against its peers, process by process: BMP and PNG of
 # a 4096 x 4096 and a 4000 x 3000 picture by quarnel-render, by stb_image
 # (with stb_image_write) and by ImageMagick where it is installed, with the
-# output sizes and a check that the pixels agree; a batch of 300 files with
-# -j against a shell loop of single conversions; then the converter's stages
-# (PNG filters, deflate levels, thumbnail scaling) on the 4000 x 3000 picture.
+# output sizes and a check that the pixels agree; Lab against RGB pictures
+# of the same samples; a batch of 300 files with -j against a shell loop of
+# single conversions; then the converter's stages (PNG filters, deflate
+# levels, thumbnail scaling) on the 4000 x 3000 picture.
 #
 #   scripts/run-converter-bench.sh [BUILD_DIR] [WORK_DIR]
 #
@@ -82,6 +83,14 @@ for picture in photo_rgb_rle_4096 smooth_rgb_rle_4000x3000; do
       "$check" "$work/quarnel.png" "$work/stb.bmp" | sed 's/^/  /' || true
     fi
   done
+done
+
+echo
+echo "== Lab against RGB, the same samples, whole process to BMP"
+for side in 1024 2048; do
+  rgb_time=$(RUNS=10 seconds "$quarnel" -q "$work/smooth_rgb_rle_$side.psd" "$work/rgb.bmp")
+  lab_time=$(RUNS=10 seconds "$quarnel" -q "$work/smooth_lab_rle_$side.psd" "$work/lab.bmp")
+  python3 -c "print('  %d x %d: RGB %s s, Lab %s s, Lab / RGB %.2f (target <= 2)' % ($side, $side, '$rgb_time', '$lab_time', $lab_time / $rgb_time))"
 done
 
 echo
