@@ -24,6 +24,7 @@ targets=(
   "template  15  templates  template.dict  8192"
   "resource  15  res        resource.dict  65536"
   "text      15  text       text.dict      4096"
+  "writer    15  none       -              65536"
 )
 
 build_dir=${1:-build-fuzz}
