@@ -46,7 +46,10 @@ void CPsdDocument::MakeDisplayBitmap(std::int32_t nWidth, std::int32_t nHeight, 
         DeleteObject(hOld);
 
     void* pBits = nullptr;
-    m_hBitmap = CreateDIBSection(hScreen, &info, DIB_RGB_COLORS, &pBits, nullptr, 0);
+    // A bitmap that the conversion will cover whole need not be cleared
+    // first: at picture sizes that pass costs as much as drawing the pixels.
+    m_hBitmap = bWhite ? CreateDIBSection(hScreen, &info, DIB_RGB_COLORS, &pBits, nullptr, 0)
+                       : platform::CreateDIBSectionToOverwrite(&info, &pBits);
 
     if (m_hBitmap != nullptr && bWhite) {
         HDC hMemory = CreateCompatibleDC(hScreen);

@@ -101,7 +101,11 @@ BOOL DeleteDC(HDC hdc)
     return TRUE;
 }
 
-HBITMAP CreateDIBSection(HDC, const BITMAPINFO* pbmi, UINT usage, void** ppvBits, HANDLE hSection, DWORD offset)
+namespace {
+
+// A DIB section as CreateDIBSection makes it; bClear false leaves the pixel
+// bytes as the allocator gives them and clears only the rows' padding.
+HBITMAP MakeDibSection(const BITMAPINFO* pbmi, UINT usage, void** ppvBits, HANDLE hSection, DWORD offset, bool bClear)
 {
     if (ppvBits != nullptr)
         *ppvBits = nullptr;
@@ -116,7 +120,8 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* pbmi, UINT usage, void** ppvBits
     // Only bottom-up bitmaps of a positive size are made.
     if (header.biWidth <= 0 || header.biHeight <= 0)
         return nullptr;
-    const std::size_t stride = (static_cast<std::size_t>(header.biWidth) * 3 + 3) & ~static_cast<std::size_t>(3);
+    const std::size_t rowBytes = static_cast<std::size_t>(header.biWidth) * 3;
+    const std::size_t stride = (rowBytes + 3) & ~static_cast<std::size_t>(3);
     if (stride > kMaxBitmapBytes / static_cast<std::size_t>(header.biHeight))
         return nullptr;
     const std::size_t size = stride * static_cast<std::size_t>(header.biHeight);
@@ -130,8 +135,13 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* pbmi, UINT usage, void** ppvBits
         return nullptr;
     }
     platform::AdviseHugePages(bitmap->pBits.get(), size);
-    // Fresh DIB sections start black on the device: zeroed memory.
-    std::memset(bitmap->pBits.get(), 0, size);
+    if (bClear) {
+        // Fresh DIB sections start black on the device: zeroed memory.
+        std::memset(bitmap->pBits.get(), 0, size);
+    } else if (stride != rowBytes) {
+        for (BYTE* row = bitmap->pBits.get(); row < bitmap->pBits.get() + size; row += stride)
+            std::memset(row + rowBytes, 0, stride - rowBytes);
+    }
     bitmap->header = header;
     bitmap->nWidth = header.biWidth;
     bitmap->nHeight = header.biHeight;
@@ -139,6 +149,18 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* pbmi, UINT usage, void** ppvBits
     if (ppvBits != nullptr)
         *ppvBits = bitmap->pBits.get();
     return bitmap;
+}
+
+} // namespace
+
+HBITMAP CreateDIBSection(HDC, const BITMAPINFO* pbmi, UINT usage, void** ppvBits, HANDLE hSection, DWORD offset)
+{
+    return MakeDibSection(pbmi, usage, ppvBits, hSection, offset, true);
+}
+
+HBITMAP platform::CreateDIBSectionToOverwrite(const BITMAPINFO* pbmi, void** ppvBits)
+{
+    return MakeDibSection(pbmi, DIB_RGB_COLORS, ppvBits, nullptr, 0, false);
 }
 
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ hObject)

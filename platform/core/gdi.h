@@ -110,6 +110,12 @@ template <typename Draw> void DrawThroughLocalContext(HDC hdc, Draw draw)
     draw(&local);
 }
 
+// CreateDIBSection for a caller that writes every pixel before anything
+// reads them: the pixel bytes are left as the allocator gives them, so the
+// first write is the only pass over fresh memory; the padding at the end of
+// each row is cleared, so no byte of the store is ever undefined.
+HBITMAP CreateDIBSectionToOverwrite(const BITMAPINFO* pbmi, void** ppvBits);
+
 // A 24-bit bottom-up DIB section of the given size and resolution, made on
 // the screen's context and zeroed; null when it cannot be made. For the
 // layer's own surfaces and images.

@@ -85,6 +85,35 @@ TEST(DibSection, KeepsTheHeaderAndStoresRowsBottomUpInFourByteRows)
     EXPECT_TRUE(DeleteObject(bitmap));
 }
 
+// A section made to be overwritten leaves its pixels to the caller but never
+// its padding: the store is written out whole (as BMP rows), so no byte of
+// it may be whatever the memory held before.
+TEST(DibSection, MadeToBeOverwrittenClearsEveryRowsPadding)
+{
+    for (const LONG width : {1, 2, 3, 4, 5}) {
+        SCOPED_TRACE(width);
+        const LONG height = 3;
+        const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) & ~static_cast<std::size_t>(3);
+        // Memory of the same size, dirtied and given back, as the allocator
+        // may hand it out again.
+        delete[] static_cast<BYTE*>(std::memset(new BYTE[stride * height], 0xAB, stride * height));
+        const BITMAPINFO info = Info24(width, height);
+        void* bits = nullptr;
+        HBITMAP bitmap = platform::CreateDIBSectionToOverwrite(&info, &bits);
+        ASSERT_NE(bitmap, nullptr);
+        EXPECT_EQ(bits, bitmap->pBits.get());
+        EXPECT_EQ(bitmap->nStride, stride);
+        for (LONG y = 0; y < height; ++y)
+            for (std::size_t i = static_cast<std::size_t>(width) * 3; i < stride; ++i)
+                EXPECT_EQ(bitmap->pBits[y * stride + i], 0) << "row " << y << ", byte " << i;
+        EXPECT_TRUE(DeleteObject(bitmap));
+    }
+    const BITMAPINFO flat = Info24(2, 0);
+    void* bits = &bits;
+    EXPECT_EQ(platform::CreateDIBSectionToOverwrite(&flat, &bits), nullptr) << "what CreateDIBSection refuses";
+    EXPECT_EQ(bits, nullptr);
+}
+
 TEST(DibSection, RefusesWhatItCannotMake)
 {
     struct Case {
