@@ -56,10 +56,11 @@ void Convert(const FileTask& task, const OutputSettings& settings, FileOutcome& 
 {
     CPsdDocument document;
     const LoadAttempt attempt = LoadFile(document, task.strInput);
-    outcome.strLine = LoadLine(attempt, document, task.strInput);
+    const std::string meaning = LoadMeaning(attempt, document, task.strInput);
+    outcome.strLine = LoadLine(task.strInput, attempt, meaning);
     if (attempt.nCode != LoadResult::kOk) {
-        outcome.strError = task.strOutput + " not written: the load failed (" + task.strInput + ": " +
-                           LoadMeaning(attempt, document, task.strInput) + ")";
+        outcome.strError =
+            task.strOutput + " not written: the load failed (" + task.strInput + ": " + meaning + ")";
         return;
     }
     if (!task.strTakenBy.empty()) {

@@ -79,8 +79,7 @@ std::string LoadMeaning(const LoadAttempt& attempt, const CPsdDocument& document
     return LoadResult::Meaning(code);
 }
 
-std::string LoadLine(const LoadAttempt& attempt, const CPsdDocument& document, const std::string& path)
+std::string LoadLine(const std::string& path, const LoadAttempt& attempt, const std::string& meaning)
 {
-    return path + ": load result " + std::to_string(attempt.nCode) + " (" + LoadMeaning(attempt, document, path) +
-           ")";
+    return path + ": load result " + std::to_string(attempt.nCode) + " (" + meaning + ")";
 }

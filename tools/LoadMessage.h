@@ -24,5 +24,6 @@ LoadAttempt LoadFile(CPsdDocument& document, const std::string& path);
 // document is the one the load ran on; path the file it was given.
 std::string LoadMeaning(const LoadAttempt& attempt, const CPsdDocument& document, const std::string& path);
 
-// "PATH: load result N (meaning)", the line the converter prints per load.
-std::string LoadLine(const LoadAttempt& attempt, const CPsdDocument& document, const std::string& path);
+// "PATH: load result N (MEANING)", the line the converter prints per load;
+// meaning is LoadMeaning's, worked out once a load (it may read the file).
+std::string LoadLine(const std::string& path, const LoadAttempt& attempt, const std::string& meaning);

@@ -29,16 +29,18 @@ int RenderIntoOneDocument(const RenderOptions& options, std::ostream& out, std::
 {
     CPsdDocument document;
     LoadAttempt last;
+    std::string lastMeaning;
     for (const std::string& input : options.inputs) {
         last = LoadFile(document, input);
+        lastMeaning = LoadMeaning(last, document, input);
         if (!options.bQuiet)
-            out << LoadLine(last, document, input) << "\n";
+            out << LoadLine(input, last, lastMeaning) << "\n";
     }
     out.flush();
     const std::string& lastInput = options.inputs.back();
     if (last.nCode != LoadResult::kOk) {
         err << kProgram << ": " << options.strOutput << " not written: the last load failed (" << lastInput << ": "
-            << LoadMeaning(last, document, lastInput) << ")\n";
+            << lastMeaning << ")\n";
         return RenderExit::kFailed;
     }
     OutputSettings settings = OutputSettingsOf(options);
