@@ -32,14 +32,20 @@ std::uint64_t LoadMemoryLimit()
 {
     if (const std::uint64_t set = g_nLimitSet.load(std::memory_order_relaxed); set != 0)
         return set;
-    // Read at every load, so that a change of the environment takes effect;
-    // a value that is not a size, or 0, leaves the default.
-    if (const char* text = std::getenv("QUARNEL_MEMORY_LIMIT")) {
-        std::uint64_t fromEnvironment = 0;
-        if (ParseMemorySize(text, fromEnvironment) && fromEnvironment != 0)
-            return fromEnvironment;
-    }
-    return DefaultLimit();
+    // Read at every load, so that a change of the environment takes effect.
+    std::uint64_t fromEnvironment = 0;
+    return EnvironmentMemoryLimit(fromEnvironment) ? fromEnvironment : DefaultLimit();
+}
+
+bool EnvironmentMemoryLimit(std::uint64_t& nBytes)
+{
+    // A value that is not a size, or 0, sets no limit: the default holds.
+    const char* text = std::getenv("QUARNEL_MEMORY_LIMIT");
+    std::uint64_t value = 0;
+    if (text == nullptr || !ParseMemorySize(text, value) || value == 0)
+        return false;
+    nBytes = value;
+    return true;
 }
 
 void SetLoadMemoryLimit(std::uint64_t nBytes)

@@ -15,6 +15,10 @@ std::uint64_t LoadMemoryLimit();
 // environment's or the default one.
 void SetLoadMemoryLimit(std::uint64_t nBytes);
 
+// QUARNEL_MEMORY_LIMIT when it holds a size above 0; false (nBytes left
+// alone) when it is unset or holds anything else, which the limit ignores.
+bool EnvironmentMemoryLimit(std::uint64_t& nBytes);
+
 // A size as a user writes it: decimal bytes, or with a suffix K, M or G
 // (either case) for binary multiples, e.g. "268435456", "256M", "1G",
 // "512K". False for anything else or a size beyond 64 bits; nBytes is then

@@ -10,9 +10,6 @@
 #include "tools/PictureOutput.h"
 #include "tools/RenderOptions.h"
 
-#include <cstdlib>
-
-
 namespace {
 
 constexpr const char* kProgram = "quarnel-render";
@@ -69,7 +66,7 @@ public:
     {
         if (options.nMemoryLimit > 0)
             SetLoadMemoryLimit(options.nMemoryLimit);
-        else if (options.nSize > 0 && std::getenv("QUARNEL_MEMORY_LIMIT") == nullptr)
+        else if (std::uint64_t fromEnvironment = 0; options.nSize > 0 && !EnvironmentMemoryLimit(fromEnvironment))
             SetLoadMemoryLimit(kThumbnailMemoryLimit);
     }
     ~CommandMemoryLimit() { SetLoadMemoryLimit(0); }

@@ -89,10 +89,14 @@ TEST_F(LimitSetting, SetValueThenEnvironmentThenHalfThePhysicalMemory)
     SetLoadMemoryLimit(0);
     EXPECT_EQ(LoadMemoryLimit(), 256 * kMiB);
 
-    // A value that is no size, or 0, leaves the default.
+    // A value that is no size, or 0, leaves the default, and the converter
+    // asks the same question to tell whether the user set a limit.
     for (const char* ignored : {"lots", "0", ""}) {
         setenv("QUARNEL_MEMORY_LIMIT", ignored, 1);
         EXPECT_EQ(LoadMemoryLimit(), half) << ignored;
+        std::uint64_t fromEnvironment = 7;
+        EXPECT_FALSE(EnvironmentMemoryLimit(fromEnvironment)) << ignored;
+        EXPECT_EQ(fromEnvironment, 7u) << ignored;
     }
 }
 
