@@ -39,17 +39,22 @@ void CPsdDocument::MakeDisplayBitmap(std::int32_t nWidth, std::int32_t nHeight, 
     // The new handle replaces the old one for good and nothing else owns the
     // old bitmap (the painter only borrows it), so it is released here, taken
     // or not. Releasing it before the new one is made keeps a large picture
-    // from holding two bitmaps at once.
+    // from holding two bitmaps at once; a bitmap that the conversion will
+    // cover whole takes the old one's store over when it is of the same
+    // size, so that a second picture of that size is not written into pages
+    // the system must clear first.
     HBITMAP hOld = m_hBitmap;
     m_hBitmap = nullptr;
-    if (hOld != nullptr)
-        DeleteObject(hOld);
-
     void* pBits = nullptr;
-    // A bitmap that the conversion will cover whole need not be cleared
-    // first: at picture sizes that pass costs as much as drawing the pixels.
-    m_hBitmap = bWhite ? CreateDIBSection(hScreen, &info, DIB_RGB_COLORS, &pBits, nullptr, 0)
-                       : platform::CreateDIBSectionToOverwrite(&info, &pBits);
+    if (bWhite) {
+        if (hOld != nullptr)
+            DeleteObject(hOld);
+        m_hBitmap = CreateDIBSection(hScreen, &info, DIB_RGB_COLORS, &pBits, nullptr, 0);
+    } else {
+        // Not cleared first either: at picture sizes that pass costs as much
+        // as drawing the pixels.
+        m_hBitmap = platform::ReplaceDIBSectionToOverwrite(hOld, &info, &pBits);
+    }
 
     if (m_hBitmap != nullptr && bWhite) {
         HDC hMemory = CreateCompatibleDC(hScreen);

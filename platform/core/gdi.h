@@ -116,6 +116,16 @@ template <typename Draw> void DrawThroughLocalContext(HDC hdc, Draw draw)
 // each row is cleared, so no byte of the store is ever undefined.
 HBITMAP CreateDIBSectionToOverwrite(const BITMAPINFO* pbmi, void** ppvBits);
 
+// CreateDIBSectionToOverwrite in place of hRetiring, a bitmap the caller
+// gives up (or null): it is deleted as DeleteObject deletes it, and when its
+// pixel store is just the size the new bitmap needs, the new bitmap takes
+// that store over instead of fresh memory. Going from picture to picture of
+// one size then writes into memory already in use, not into pages the
+// system must first clear; the allocator does as much by itself for stores
+// below a few tens of megabytes. The taken bytes still hold the old
+// picture until the caller overwrites them; the rows' padding is cleared.
+HBITMAP ReplaceDIBSectionToOverwrite(HBITMAP hRetiring, const BITMAPINFO* pbmi, void** ppvBits);
+
 // A 24-bit bottom-up DIB section of the given size and resolution, made on
 // the screen's context and zeroed; null when it cannot be made. For the
 // layer's own surfaces and images.

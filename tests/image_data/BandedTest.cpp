@@ -109,34 +109,49 @@ const BandCase kBandCases[] = {
 
 class Banded : public testing::TestWithParam<BandCase> {};
 
+// With no earlier picture, and in place of an earlier one of the same size,
+// whose store the new bitmap takes over: every pixel is the new picture's.
 TEST_P(Banded, ShowsWhatTheWholeBlockShows)
 {
     const BandCase& c = GetParam();
     const Bytes planes = Planes(c);
-    CPsdDocument document;
-    Prepare(document, c);
-    MemoryStream stream(Section(c, planes));
-    ASSERT_EQ(document.ReadImageData(stream.Get()), LoadResult::kOk);
-    EXPECT_EQ(BitmapPixels(document.m_hBitmap), Expected(c, planes));
+    for (const bool earlierOfTheSameSize : {false, true}) {
+        SCOPED_TRACE(earlierOfTheSameSize ? "earlier picture of the same size" : "first picture");
+        CPsdDocument document;
+        Prepare(document, c);
+        if (earlierOfTheSameSize)
+            document.CreateDisplayBitmap(c.nWidth, c.nHeight, 2834, 2834, 24);
+        MemoryStream stream(Section(c, planes));
+        ASSERT_EQ(document.ReadImageData(stream.Get()), LoadResult::kOk);
+        EXPECT_EQ(BitmapPixels(document.m_hBitmap), Expected(c, planes));
+        EXPECT_EQ(document.m_hBitmap->header.biXPelsPerMeter, 3780);
+    }
 }
 
 // Cut inside the last channel's last run: only the scan of the run headers
-// can tell, and it does before the earlier picture's bitmap is released.
+// can tell, and it does before the earlier picture's bitmap is released or
+// its store written into.
 TEST_P(Banded, DataCutShortFailsWithTheEarlierPictureWhole)
 {
     const BandCase& c = GetParam();
-    CPsdDocument document;
-    Prepare(document, c);
-    document.CreateDisplayBitmap(2, 2, 3780, 3780, 24);
-    const HBITMAP earlier = document.m_hBitmap;
-    const std::vector<COLORREF> earlierPixels = BitmapPixels(earlier);
+    for (const bool earlierOfTheSameSize : {false, true}) {
+        SCOPED_TRACE(earlierOfTheSameSize ? "earlier picture of the same size" : "earlier picture 2 x 2");
+        CPsdDocument document;
+        Prepare(document, c);
+        if (earlierOfTheSameSize)
+            document.CreateDisplayBitmap(c.nWidth, c.nHeight, 3780, 3780, 24);
+        else
+            document.CreateDisplayBitmap(2, 2, 3780, 3780, 24);
+        const HBITMAP earlier = document.m_hBitmap;
+        const std::vector<COLORREF> earlierPixels = BitmapPixels(earlier);
 
-    Bytes section = Section(c, Planes(c));
-    section.pop_back();
-    MemoryStream stream(section);
-    EXPECT_EQ(document.ReadImageData(stream.Get()), LoadResult::kTruncatedImageData);
-    EXPECT_EQ(document.m_hBitmap, earlier);
-    EXPECT_EQ(BitmapPixels(document.m_hBitmap), earlierPixels);
+        Bytes section = Section(c, Planes(c));
+        section.pop_back();
+        MemoryStream stream(section);
+        EXPECT_EQ(document.ReadImageData(stream.Get()), LoadResult::kTruncatedImageData);
+        EXPECT_EQ(document.m_hBitmap, earlier);
+        EXPECT_EQ(BitmapPixels(document.m_hBitmap), earlierPixels);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, Banded, testing::ValuesIn(kBandCases),

@@ -114,6 +114,72 @@ TEST(DibSection, MadeToBeOverwrittenClearsEveryRowsPadding)
     EXPECT_EQ(bits, nullptr);
 }
 
+// A section made in place of a retiring bitmap takes the retiring one's
+// store over only when it is of just the size needed and the bitmap could be
+// deleted; the retiring bitmap is deleted as DeleteObject would, and the
+// padding of the new rows is cleared even where the old picture's pixels lay.
+TEST(DibSection, ReplacingTakesOverAStoreOfTheSameSizeOnly)
+{
+    struct Case {
+        const char* what;
+        LONG oldWidth, oldHeight, newWidth, newHeight;
+        bool selected;
+        bool reused;
+    };
+    const Case cases[] = {
+        {"same picture size", 5, 3, 5, 3, false, true},
+        {"other sides, same store: 2 x 6 rows of 8 bytes, 3 x 4 rows of 12", 2, 6, 3, 4, false, true},
+        {"larger", 5, 3, 5, 4, false, false},
+        {"smaller", 5, 3, 4, 3, false, false},
+        {"still selected into a context", 5, 3, 5, 3, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const BITMAPINFO oldInfo = Info24(c.oldWidth, c.oldHeight);
+        void* oldBits = nullptr;
+        HBITMAP old = platform::CreateDIBSectionToOverwrite(&oldInfo, &oldBits);
+        ASSERT_NE(old, nullptr);
+        const std::size_t oldSize = old->nStride * static_cast<std::size_t>(c.oldHeight);
+        std::memset(oldBits, 0xAB, oldSize);
+        HDC hdc = CreateCompatibleDC(nullptr);
+        HGDIOBJ previous = c.selected ? SelectObject(hdc, old) : nullptr;
+
+        const BITMAPINFO info = Info24(c.newWidth, c.newHeight);
+        void* bits = nullptr;
+        HBITMAP bitmap = platform::ReplaceDIBSectionToOverwrite(old, &info, &bits);
+        ASSERT_NE(bitmap, nullptr);
+        EXPECT_EQ(bits, bitmap->pBits.get());
+        EXPECT_EQ(bits == oldBits, c.reused);
+        EXPECT_EQ(bitmap->nWidth, c.newWidth);
+        EXPECT_EQ(bitmap->nHeight, c.newHeight);
+        EXPECT_EQ(bitmap->header.biXPelsPerMeter, 2834);
+        const std::size_t rowBytes = static_cast<std::size_t>(c.newWidth) * 3;
+        for (LONG y = 0; y < c.newHeight; ++y)
+            for (std::size_t i = rowBytes; i < bitmap->nStride; ++i)
+                EXPECT_EQ(bitmap->pBits[y * bitmap->nStride + i], 0) << "row " << y << ", byte " << i;
+        if (c.selected) {
+            // As DeleteObject leaves it: whole, and still drawn into.
+            EXPECT_EQ(old->pBits.get(), oldBits);
+            EXPECT_EQ(GetPixel(hdc, 0, 0), RGB(0xAB, 0xAB, 0xAB));
+            SelectObject(hdc, previous);
+            EXPECT_TRUE(DeleteObject(old));
+        }
+        DeleteDC(hdc);
+        EXPECT_TRUE(DeleteObject(bitmap));
+    }
+
+    // What cannot be made still retires the old bitmap; null retires nothing.
+    const BITMAPINFO good = Info24(2, 2);
+    HBITMAP old = platform::CreateDIBSectionToOverwrite(&good, nullptr);
+    const BITMAPINFO flat = Info24(2, 0);
+    void* bits = &bits;
+    EXPECT_EQ(platform::ReplaceDIBSectionToOverwrite(old, &flat, &bits), nullptr);
+    EXPECT_EQ(bits, nullptr);
+    HBITMAP fresh = platform::ReplaceDIBSectionToOverwrite(nullptr, &good, nullptr);
+    EXPECT_NE(fresh, nullptr);
+    EXPECT_TRUE(DeleteObject(fresh));
+}
+
 TEST(DibSection, RefusesWhatItCannotMake)
 {
     struct Case {
