@@ -125,6 +125,13 @@ void DrawRgbRuns(HDC hdc, const BYTE* pSamples, std::int64_t nBound, std::int32_
                });
 }
 
+// Every pixel of one 8-bit gray sample: each run goes into the row at once.
+void DrawGrayRuns(HDC hdc, const BYTE* pSamples, std::int64_t nBound, std::int32_t nWidth, int nFirstRow)
+{
+    WalkPixels(hdc, pSamples, nBound, 1, 1, nWidth, nFirstRow, std::numeric_limits<int>::max(),
+               [](HDC local, const BYTE* p, int x, int y, int n) { render::SetGrayRun(local, x, y, p, n); });
+}
+
 // Every pixel through colorOf(p) too, but the colours of up to 256 pixels of
 // a row are worked out first, in a loop of arithmetic alone that the
 // compiler turns into vector code, and then set as one run. For colour rules
@@ -200,10 +207,9 @@ void CPsdDocument::ConvertPixelRows(const BYTE* pSamples, std::int32_t nFirstRow
     switch (nMode) {
     case ColorMode::kGrayscale:
     case ColorMode::kDuotone: { // shown as its gray channel: its inks are not used
-        // One 8-bit channel: the grays are worked out by vector code.
+        // One 8-bit channel: the grays go into the rows a run at a time.
         if (nDepth == 8 && nStep == 1) {
-            DrawPixelsInBatches<1>(hdc, pSamples, nSampleByteCount, 1, nWidth, nFirstRow,
-                                   [](const BYTE* p) { return RGB(p[0], p[0], p[0]); });
+            DrawGrayRuns(hdc, pSamples, nSampleByteCount, nWidth, nFirstRow);
             break;
         }
         // 16-bit gray shows its high byte.

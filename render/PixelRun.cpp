@@ -48,4 +48,13 @@ QUARNEL_ROW_CLONES void StoreRgbSampleRun(BYTE* pPixels, const BYTE* pSamples, i
         }
 }
 
+QUARNEL_ROW_CLONES void StoreGrayRun(BYTE* pPixels, const BYTE* pGrays, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        pPixels[3 * i] = pGrays[i];
+        pPixels[3 * i + 1] = pGrays[i];
+        pPixels[3 * i + 2] = pGrays[i];
+    }
+}
+
 } // namespace render

@@ -14,6 +14,9 @@ void StoreBgrRun(BYTE* pPixels, const COLORREF* pColors, int n);
 // (3 or 4) bytes apart, as blue, green, red.
 void StoreRgbSampleRun(BYTE* pPixels, const BYTE* pSamples, int nStep, int n);
 
+// Writes n gray pixels of one byte each: every gray as blue, green and red.
+void StoreGrayRun(BYTE* pPixels, const BYTE* pGrays, int n);
+
 // Where pixel (x, y) of the context's surface lies when the run of n pixels
 // from it lies wholly inside the surface; null otherwise.
 inline BYTE* RunStart(HDC hdc, int x, int y, int n)
@@ -51,6 +54,20 @@ inline void SetRgbSampleRun(HDC hdc, int x, int y, const BYTE* pSamples, int nSt
     }
     for (int i = 0; i < n; ++i, pSamples += nStep)
         SetPixel(hdc, x + i, y, RGB(pSamples[0], pSamples[1], pSamples[2]));
+}
+
+// Sets the n pixels from (x, y) rightwards to the grays pGrays[0..n-1],
+// clipped as SetPixel clips.
+inline void SetGrayRun(HDC hdc, int x, int y, const BYTE* pGrays, int n)
+{
+    if (n <= 0)
+        return;
+    if (BYTE* pixels = RunStart(hdc, x, y, n)) {
+        StoreGrayRun(pixels, pGrays, n);
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+        SetPixel(hdc, x + i, y, RGB(pGrays[i], pGrays[i], pGrays[i]));
 }
 
 } // namespace render

@@ -41,12 +41,31 @@ TEST_P(Conversion, DrawsEveryPixelByItsColourMode)
 
 const COLORREF W = kWhite;
 
+// A row of n grays, each pixel its own: long enough for the vector code's
+// body and its tail.
+Samples GrayRamp(int n)
+{
+    Samples samples;
+    for (int i = 0; i < n; ++i)
+        samples.push_back(static_cast<BYTE>(i * 7));
+    return samples;
+}
+
+std::vector<COLORREF> GrayColors(const Samples& samples)
+{
+    std::vector<COLORREF> colors;
+    for (const BYTE g : samples)
+        colors.push_back(Gray(g));
+    return colors;
+}
+
 // Lab colours below are the formulas' results limited to 0..255, worked out
 // for the L, a, b that the scales and the truncation give.
 INSTANTIATE_TEST_SUITE_P(
     Branches, Conversion,
     testing::Values(
         ConversionCase{"gray8", 1, 1, 8, 2, 1, {128, 0}, {Gray(128), Gray(0)}},
+        ConversionCase{"gray8RowOf37", 1, 1, 8, 37, 1, GrayRamp(37), GrayColors(GrayRamp(37))},
         ConversionCase{"gray16ShowsTheHighByte", 1, 1, 16, 2, 1, {171, 205, 0, 255}, {Gray(171), Gray(0)}},
         ConversionCase{"grayAlphaSkippedByTheStep",
                        1,
