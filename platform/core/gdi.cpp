@@ -1,17 +1,8 @@
 #include "platform/core/gdi.h"
-#include "platform/core/memory.h"
 
-#include <algorithm>
-#include <cstdint>
-#include <cstring>
-#include <limits>
 #include <new>
 
 namespace {
-
-// Largest pixel store a DIB section may have; its size must fit the
-// header's 32-bit fields.
-constexpr std::size_t kMaxBitmapBytes = static_cast<std::size_t>(std::numeric_limits<LONG>::max());
 
 // A memory context starts with this placeholder selected, as on the device;
 // it has no pixels, so drawing into such a context changes nothing.
@@ -101,118 +92,6 @@ BOOL DeleteDC(HDC hdc)
     return TRUE;
 }
 
-namespace {
-
-// The pixel store a DIB section of this header needs, when the platform
-// can make one: 24-bit, bottom-up, of a positive size that fits the
-// header's 32-bit fields.
-struct DibLayout {
-    std::size_t nRowBytes = 0;
-    std::size_t nStride = 0;
-    std::size_t nSize = 0;
-};
-
-bool LayoutOf(const BITMAPINFO* pbmi, UINT usage, HANDLE hSection, DWORD offset, DibLayout& layout)
-{
-    // The context only matters for palette colours: with DIB_RGB_COLORS it
-    // is not needed and may be null, as on the device.
-    if (pbmi == nullptr || usage != DIB_RGB_COLORS || hSection != nullptr || offset != 0)
-        return false;
-    const BITMAPINFOHEADER& header = pbmi->bmiHeader;
-    if (header.biSize < sizeof(BITMAPINFOHEADER) || header.biPlanes != 1 || header.biBitCount != 24 ||
-        header.biCompression != BI_RGB)
-        return false;
-    // Only bottom-up bitmaps of a positive size are made.
-    if (header.biWidth <= 0 || header.biHeight <= 0)
-        return false;
-    layout.nRowBytes = static_cast<std::size_t>(header.biWidth) * 3;
-    layout.nStride = (layout.nRowBytes + 3) & ~static_cast<std::size_t>(3);
-    if (layout.nStride > kMaxBitmapBytes / static_cast<std::size_t>(header.biHeight))
-        return false;
-    layout.nSize = layout.nStride * static_cast<std::size_t>(header.biHeight);
-    return true;
-}
-
-// A DIB section as CreateDIBSection makes it, in store when one is given
-// (of layout.nSize bytes) or else in fresh memory; bClear false leaves the
-// pixel bytes as they are and clears only the rows' padding.
-HBITMAP MakeDibSection(const BITMAPINFOHEADER& header, const DibLayout& layout, std::unique_ptr<BYTE[]> store,
-                       bool bClear, void** ppvBits)
-{
-    auto* bitmap = new (std::nothrow) GdiBitmap;
-    if (bitmap == nullptr)
-        return nullptr;
-    if (store) {
-        bitmap->pBits = std::move(store);
-    } else {
-        bitmap->pBits.reset(new (std::nothrow) BYTE[layout.nSize]);
-        if (!bitmap->pBits) {
-            delete bitmap;
-            return nullptr;
-        }
-        platform::AdviseHugePages(bitmap->pBits.get(), layout.nSize);
-    }
-    BYTE* const bits = bitmap->pBits.get();
-    if (bClear) {
-        // Fresh DIB sections start black on the device: zeroed memory.
-        std::memset(bits, 0, layout.nSize);
-    } else if (layout.nStride != layout.nRowBytes) {
-        for (BYTE* row = bits; row < bits + layout.nSize; row += layout.nStride)
-            std::memset(row + layout.nRowBytes, 0, layout.nStride - layout.nRowBytes);
-    }
-    bitmap->header = header;
-    bitmap->nWidth = header.biWidth;
-    bitmap->nHeight = header.biHeight;
-    bitmap->nStride = layout.nStride;
-    if (ppvBits != nullptr)
-        *ppvBits = bits;
-    return bitmap;
-}
-
-// The pixel store of hBitmap, taken out of it, when it is a DIB section
-// that DeleteObject would delete and its store is nSize bytes; else null.
-std::unique_ptr<BYTE[]> TakeStoreOfSize(HBITMAP hBitmap, std::size_t nSize)
-{
-    GdiBitmap* const bitmap = hBitmap;
-    if (bitmap == nullptr || bitmap->bStock || bitmap->nSelections > 0 || !bitmap->pBits ||
-        bitmap->nStride * static_cast<std::size_t>(bitmap->nHeight) != nSize)
-        return nullptr;
-    return std::move(bitmap->pBits);
-}
-
-} // namespace
-
-HBITMAP CreateDIBSection(HDC, const BITMAPINFO* pbmi, UINT usage, void** ppvBits, HANDLE hSection, DWORD offset)
-{
-    if (ppvBits != nullptr)
-        *ppvBits = nullptr;
-    DibLayout layout;
-    if (!LayoutOf(pbmi, usage, hSection, offset, layout))
-        return nullptr;
-    return MakeDibSection(pbmi->bmiHeader, layout, nullptr, true, ppvBits);
-}
-
-HBITMAP platform::CreateDIBSectionToOverwrite(const BITMAPINFO* pbmi, void** ppvBits)
-{
-    return ReplaceDIBSectionToOverwrite(nullptr, pbmi, ppvBits);
-}
-
-HBITMAP platform::ReplaceDIBSectionToOverwrite(HBITMAP hRetiring, const BITMAPINFO* pbmi, void** ppvBits)
-{
-    if (ppvBits != nullptr)
-        *ppvBits = nullptr;
-    DibLayout layout;
-    const bool valid = LayoutOf(pbmi, DIB_RGB_COLORS, nullptr, 0, layout);
-    std::unique_ptr<BYTE[]> store = valid ? TakeStoreOfSize(hRetiring, layout.nSize) : nullptr;
-    // The retiring bitmap goes before any fresh memory is asked for, so that
-    // two pictures' stores are never held at once.
-    if (hRetiring != nullptr)
-        DeleteObject(hRetiring);
-    if (!valid)
-        return nullptr;
-    return MakeDibSection(pbmi->bmiHeader, layout, std::move(store), false, ppvBits);
-}
-
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ hObject)
 {
     if (hdc == nullptr || hObject == nullptr)
@@ -252,24 +131,3 @@ BOOL DeleteObject(HGDIOBJ hObject)
     delete hObject;
     return TRUE;
 }
-
-namespace platform {
-
-HBITMAP CreateRgbBitmap(LONG width, LONG height, LONG xPelsPerMeter, LONG yPelsPerMeter)
-{
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    info.bmiHeader.biCompression = BI_RGB;
-    info.bmiHeader.biXPelsPerMeter = xPelsPerMeter;
-    info.bmiHeader.biYPelsPerMeter = yPelsPerMeter;
-    HDC screen = GetDC(nullptr);
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, nullptr, nullptr, 0);
-    ReleaseDC(nullptr, screen);
-    return bitmap;
-}
-
-} // namespace platform
