@@ -43,9 +43,13 @@ bool ConvertInBands(CPsdDocument& document, FILE* stream, const std::vector<off_
     const std::int64_t bandRows = BandRows(width);
     const std::int64_t channels = geometry.nChannels;
     CChannelBands bands(stream, starts, bPacked, bandRows * width);
-    // Three channels of RGB go from their planes straight into the bitmap.
-    const bool rgbPlanes = document.m_header.nColorMode == ColorMode::kRgb && channels == 3;
-    std::vector<BYTE> band(channels > 1 && !rgbPlanes ? static_cast<std::size_t>(bandRows * width * channels) : 0);
+    // Three channels of RGB, and CMYK, go from their planes straight into
+    // the bitmap.
+    const std::int16_t mode = document.m_header.nColorMode;
+    const bool rgbPlanes = mode == ColorMode::kRgb && channels == 3;
+    const bool cmykPlanes = (mode == ColorMode::kCmyk && channels >= 4) || (mode == ColorMode::kMultichannel && channels >= 3);
+    const bool planes = rgbPlanes || cmykPlanes;
+    std::vector<BYTE> band(channels > 1 && !planes ? static_cast<std::size_t>(bandRows * width * channels) : 0);
     for (std::int64_t first = 0; first < height; first += bandRows) {
         const auto row = static_cast<std::int32_t>(first);
         const auto rows = static_cast<std::int32_t>(std::min<std::int64_t>(bandRows, height - first));
@@ -54,6 +58,10 @@ bool ConvertInBands(CPsdDocument& document, FILE* stream, const std::vector<off_
             return false;
         if (rgbPlanes) {
             document.ConvertRgbPlaneRows(bands.Pieces(), row, rows);
+            continue;
+        }
+        if (cmykPlanes) {
+            document.ConvertCmykPlaneRows(bands.Pieces(), row, rows);
             continue;
         }
         const BYTE* samples = bands.Pieces()[0];

@@ -53,6 +53,10 @@ public:
     // The same for an RGB picture of three 8-bit channels, from nRows rows
     // of each channel's plane (red, green, blue).
     void ConvertRgbPlaneRows(const BYTE* const* pPlanes, std::int32_t nFirstRow, std::int32_t nRows);
+    // The same for a CMYK picture of four or more 8-bit channels, or a
+    // multichannel one of three or more, from the first four planes (cyan,
+    // magenta, yellow, black; the first three without black).
+    void ConvertCmykPlaneRows(const BYTE* const* pPlanes, std::int32_t nFirstRow, std::int32_t nRows);
 
     // Colour formulas: pure functions of their arguments, unclamped results.
     static void CmykToRgb(double c, double m, double y, double k, int& red, int& green, int& blue);

@@ -1,5 +1,7 @@
 #include "render/PixelRun.h"
 
+#include "render/CmykFormula.h"
+
 namespace render {
 
 namespace {
@@ -10,6 +12,18 @@ template <int nStep> void StoreRgbSamples(BYTE* pPixels, const BYTE* pSamples, i
         pPixels[3 * i] = pSamples[nStep * i + 2];
         pPixels[3 * i + 1] = pSamples[nStep * i + 1];
         pPixels[3 * i + 2] = pSamples[nStep * i];
+    }
+}
+
+template <bool bBlack>
+void StoreCmykPlanes(BYTE* pPixels, const BYTE* pCyan, const BYTE* pMagenta, const BYTE* pYellow, const BYTE* pBlack,
+                     int n)
+{
+    for (int i = 0; i < n; ++i) {
+        const std::uint32_t blackShare = (bBlack ? pBlack[i] : 256u) * 255u;
+        pPixels[3 * i] = static_cast<BYTE>(CmykLevelFromEightBitSamples(pYellow[i], blackShare));
+        pPixels[3 * i + 1] = static_cast<BYTE>(CmykLevelFromEightBitSamples(pMagenta[i], blackShare));
+        pPixels[3 * i + 2] = static_cast<BYTE>(CmykLevelFromEightBitSamples(pCyan[i], blackShare));
     }
 }
 
@@ -55,6 +69,14 @@ QUARNEL_ROW_CLONES void StoreGrayRun(BYTE* pPixels, const BYTE* pGrays, int n)
         pPixels[3 * i + 1] = pGrays[i];
         pPixels[3 * i + 2] = pGrays[i];
     }
+}
+
+QUARNEL_ROW_CLONES void StoreCmykPlaneRun(BYTE* pPixels, const BYTE* const* pInks, const BYTE* pBlack, int n)
+{
+    if (pBlack != nullptr)
+        StoreCmykPlanes<true>(pPixels, pInks[0], pInks[1], pInks[2], pBlack, n);
+    else
+        StoreCmykPlanes<false>(pPixels, pInks[0], pInks[1], pInks[2], nullptr, n);
 }
 
 } // namespace render

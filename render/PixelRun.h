@@ -17,6 +17,11 @@ void StoreRgbSampleRun(BYTE* pPixels, const BYTE* pSamples, int nStep, int n);
 // Writes n gray pixels of one byte each: every gray as blue, green and red.
 void StoreGrayRun(BYTE* pPixels, const BYTE* pGrays, int n);
 
+// Writes n pixels of 8-bit CMYK as blue, green, red, from the planes of
+// cyan, magenta and yellow (pInks) and black (pBlack, or null: no black),
+// by the exact integer form of the CMYK formula (render/CmykFormula.h).
+void StoreCmykPlaneRun(BYTE* pPixels, const BYTE* const* pInks, const BYTE* pBlack, int n);
+
 // Where pixel (x, y) of the context's surface lies when the run of n pixels
 // from it lies wholly inside the surface; null otherwise.
 inline BYTE* RunStart(HDC hdc, int x, int y, int n)

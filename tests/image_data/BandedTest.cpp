@@ -103,6 +103,8 @@ const BandCase kBandCases[] = {
     {"Cmyk", 4, 4, 300, 220, true},
     {"CmykRaw", 4, 4, 300, 220, false},
     {"Lab", 9, 3, 60, 40, true},
+    {"CmykWithAlpha", 4, 5, 300, 220, true},
+    {"MultichannelThreeInksNoBlack", 7, 3, 300, 220, true},
     {"MultichannelEight", 7, 8, 300, 220, true},
     {"DuotoneRaw", 8, 1, 300, 220, false},
 };

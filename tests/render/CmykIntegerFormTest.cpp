@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "psd/PsdDocument.h"
 #include "render/CmykFormula.h"
@@ -23,6 +25,30 @@ int FormulaLevel(std::uint32_t inkSample, std::uint32_t blackSample, int depth, 
     int blue = 0;
     CPsdDocument::CmykToRgb(ink, ink, ink, black, red, green, blue);
     return red;
+}
+
+// The picture drawn as the whole-block conversion draws it, or from its
+// channels' planes, as a load that reads band by band draws it.
+void Draw(HandMadeDocument& doc, const Samples& samples, std::int16_t channels, std::int32_t rows, bool fromPlanes)
+{
+    if (!fromPlanes) {
+        doc.Convert(samples);
+        return;
+    }
+    const std::size_t pixels = samples.size() / static_cast<std::size_t>(channels);
+    std::vector<Samples> planes(static_cast<std::size_t>(channels), Samples(pixels));
+    std::vector<const BYTE*> starts;
+    for (std::size_t c = 0; c < planes.size(); ++c) {
+        for (std::size_t i = 0; i < pixels; ++i)
+            planes[c][i] = samples[i * planes.size() + c];
+        starts.push_back(planes[c].data());
+    }
+    doc->ConvertCmykPlaneRows(starts.data(), 0, rows);
+}
+
+const char* WayOf(bool fromPlanes)
+{
+    return fromPlanes ? "from the planes" : "from the block";
 }
 
 TEST(CmykIntegerForm, MatchesTheFormulaForEveryEightBitPair)
@@ -58,7 +84,9 @@ TEST(CmykIntegerForm, MatchesTheFormulaAtSixteenBits)
 // the three inks of a pixel its ink sample, its next and the one after.
 TEST(CmykIntegerForm, TheConversionDrawsEveryEightBitPairAsTheFormula)
 {
-    for (const bool hasBlack : {true, false}) {
+    for (const auto& [hasBlack, fromPlanes] : {std::pair{true, false}, std::pair{false, false}, std::pair{true, true},
+                                               std::pair{false, true}}) {
+        SCOPED_TRACE(WayOf(fromPlanes));
         const std::int16_t channels = hasBlack ? 4 : 3;
         const std::int32_t rows = hasBlack ? 256 : 1;
         HandMadeDocument doc(hasBlack ? 4 : 7, channels, 8, 256, rows);
@@ -77,7 +105,7 @@ TEST(CmykIntegerForm, TheConversionDrawsEveryEightBitPairAsTheFormula)
                                        FormulaLevel(inks[2], black, 8, hasBlack)));
             }
         }
-        doc.Convert(samples);
+        Draw(doc, samples, channels, rows, fromPlanes);
         EXPECT_EQ(BitmapPixels(doc->m_hBitmap), expected) << (hasBlack ? "CMYK" : "three inks");
     }
 }
@@ -86,7 +114,9 @@ TEST(CmykIntegerForm, TheConversionDrawsEveryEightBitPairAsTheFormula)
 // inside a batch: every pixel still lands on its own place.
 TEST(CmykIntegerForm, PixelsKeepTheirPlacesAcrossBatchesAndRows)
 {
-    for (const bool hasBlack : {true, false}) {
+    for (const auto& [hasBlack, fromPlanes] : {std::pair{true, false}, std::pair{false, false}, std::pair{true, true},
+                                               std::pair{false, true}}) {
+        SCOPED_TRACE(WayOf(fromPlanes));
         const std::int16_t channels = hasBlack ? 4 : 3;
         constexpr std::int32_t kWidth = 300;
         constexpr std::int32_t kRows = 3;
@@ -108,7 +138,7 @@ TEST(CmykIntegerForm, PixelsKeepTheirPlacesAcrossBatchesAndRows)
             expected.push_back(RGB(FormulaLevel(c, k, 8, hasBlack), FormulaLevel(m, k, 8, hasBlack),
                                    FormulaLevel(y, k, 8, hasBlack)));
         }
-        doc.Convert(samples);
+        Draw(doc, samples, channels, kRows, fromPlanes);
         EXPECT_EQ(BitmapPixels(doc->m_hBitmap), expected) << (hasBlack ? "CMYK" : "three inks");
     }
 }

@@ -250,6 +250,26 @@ TEST(ConversionFrame, RgbPlaneRowsLandAtTheirRowsAndAreClipped)
     EXPECT_EQ(BitmapPixels(smaller->m_hBitmap), std::vector<COLORREF>{RGB(1, 5, 9)});
 }
 
+// The same for CMYK from its four planes: 255 of every ink with black 255
+// is 253 (the formula's white), cyan 0 takes the red away.
+TEST(ConversionFrame, CmykPlaneRowsLandAtTheirRowsAndAreClipped)
+{
+    const BYTE cyan[] = {255, 0, 255, 255};
+    const BYTE magenta[] = {255, 255, 255, 255};
+    const BYTE yellow[] = {255, 255, 255, 255};
+    const BYTE black[] = {255, 255, 255, 0};
+    const BYTE* planes[] = {cyan, magenta, yellow, black};
+    HandMadeDocument doc(4, 4, 8, 2, 3);
+    doc.MakeBitmap();
+    doc->ConvertCmykPlaneRows(planes, 1, 2);
+    EXPECT_EQ(BitmapPixels(doc->m_hBitmap), (std::vector<COLORREF>{W, W, Gray(253), RGB(0, 253, 253), Gray(253), Gray(0)}));
+
+    HandMadeDocument smaller(4, 4, 8, 2, 2);
+    smaller->CreateDisplayBitmap(1, 1, 3780, 3780, 24);
+    smaller->ConvertCmykPlaneRows(planes, 0, 2);
+    EXPECT_EQ(BitmapPixels(smaller->m_hBitmap), std::vector<COLORREF>{Gray(253)});
+}
+
 // A mode that reads more channels than the header gives: a pixel is drawn
 // only when every byte it reads lies inside the block, so the last ones
 // stay white. The block is exactly the loop bound long.
