@@ -103,11 +103,6 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* pbmi, UINT usage, void** ppvBits
     return MakeDibSection(pbmi->bmiHeader, layout, nullptr, true, ppvBits);
 }
 
-HBITMAP platform::CreateDIBSectionToOverwrite(const BITMAPINFO* pbmi, void** ppvBits)
-{
-    return ReplaceDIBSectionToOverwrite(nullptr, pbmi, ppvBits);
-}
-
 HBITMAP platform::ReplaceDIBSectionToOverwrite(HBITMAP hRetiring, const BITMAPINFO* pbmi, void** ppvBits)
 {
     if (ppvBits != nullptr)

@@ -111,19 +111,16 @@ template <typename Draw> void DrawThroughLocalContext(HDC hdc, Draw draw)
 }
 
 // CreateDIBSection for a caller that writes every pixel before anything
-// reads them: the pixel bytes are left as the allocator gives them, so the
-// first write is the only pass over fresh memory; the padding at the end of
-// each row is cleared, so no byte of the store is ever undefined.
-HBITMAP CreateDIBSectionToOverwrite(const BITMAPINFO* pbmi, void** ppvBits);
-
-// CreateDIBSectionToOverwrite in place of hRetiring, a bitmap the caller
-// gives up (or null): it is deleted as DeleteObject deletes it, and when its
-// pixel store is just the size the new bitmap needs, the new bitmap takes
-// that store over instead of fresh memory. Going from picture to picture of
-// one size then writes into memory already in use, not into pages the
-// system must first clear; the allocator does as much by itself for stores
-// below a few tens of megabytes. The taken bytes still hold the old
-// picture until the caller overwrites them; the rows' padding is cleared.
+// reads them, in place of hRetiring, a bitmap the caller gives up (or
+// null). The pixel bytes are left as they are found, so the first write is
+// the only pass over fresh memory; the padding at the end of each row is
+// cleared, so no byte of the store is ever undefined. hRetiring is deleted
+// as DeleteObject deletes it, and when its pixel store is just the size the
+// new bitmap needs, the new bitmap takes that store over instead of fresh
+// memory: going from picture to picture of one size then writes into
+// memory already in use, not into pages the system must first clear (the
+// allocator does as much by itself for stores below a few tens of
+// megabytes). The taken bytes hold the old picture until overwritten.
 HBITMAP ReplaceDIBSectionToOverwrite(HBITMAP hRetiring, const BITMAPINFO* pbmi, void** ppvBits);
 
 // A 24-bit bottom-up DIB section of the given size and resolution, made on

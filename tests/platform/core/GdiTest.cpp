@@ -99,7 +99,7 @@ TEST(DibSection, MadeToBeOverwrittenClearsEveryRowsPadding)
         delete[] static_cast<BYTE*>(std::memset(new BYTE[stride * height], 0xAB, stride * height));
         const BITMAPINFO info = Info24(width, height);
         void* bits = nullptr;
-        HBITMAP bitmap = platform::CreateDIBSectionToOverwrite(&info, &bits);
+        HBITMAP bitmap = platform::ReplaceDIBSectionToOverwrite(nullptr, &info, &bits);
         ASSERT_NE(bitmap, nullptr);
         EXPECT_EQ(bits, bitmap->pBits.get());
         EXPECT_EQ(bitmap->nStride, stride);
@@ -110,7 +110,7 @@ TEST(DibSection, MadeToBeOverwrittenClearsEveryRowsPadding)
     }
     const BITMAPINFO flat = Info24(2, 0);
     void* bits = &bits;
-    EXPECT_EQ(platform::CreateDIBSectionToOverwrite(&flat, &bits), nullptr) << "what CreateDIBSection refuses";
+    EXPECT_EQ(platform::ReplaceDIBSectionToOverwrite(nullptr, &flat, &bits), nullptr) << "what CreateDIBSection refuses";
     EXPECT_EQ(bits, nullptr);
 }
 
@@ -137,7 +137,7 @@ TEST(DibSection, ReplacingTakesOverAStoreOfTheSameSizeOnly)
         SCOPED_TRACE(c.what);
         const BITMAPINFO oldInfo = Info24(c.oldWidth, c.oldHeight);
         void* oldBits = nullptr;
-        HBITMAP old = platform::CreateDIBSectionToOverwrite(&oldInfo, &oldBits);
+        HBITMAP old = platform::ReplaceDIBSectionToOverwrite(nullptr, &oldInfo, &oldBits);
         ASSERT_NE(old, nullptr);
         const std::size_t oldSize = old->nStride * static_cast<std::size_t>(c.oldHeight);
         std::memset(oldBits, 0xAB, oldSize);
@@ -170,7 +170,7 @@ TEST(DibSection, ReplacingTakesOverAStoreOfTheSameSizeOnly)
 
     // What cannot be made still retires the old bitmap; null retires nothing.
     const BITMAPINFO good = Info24(2, 2);
-    HBITMAP old = platform::CreateDIBSectionToOverwrite(&good, nullptr);
+    HBITMAP old = platform::ReplaceDIBSectionToOverwrite(nullptr, &good, nullptr);
     const BITMAPINFO flat = Info24(2, 0);
     void* bits = &bits;
     EXPECT_EQ(platform::ReplaceDIBSectionToOverwrite(old, &flat, &bits), nullptr);
