@@ -47,7 +47,8 @@ bool ConvertInBands(CPsdDocument& document, FILE* stream, const std::vector<off_
     // the bitmap.
     const std::int16_t mode = document.m_header.nColorMode;
     const bool rgbPlanes = mode == ColorMode::kRgb && channels == 3;
-    const bool cmykPlanes = (mode == ColorMode::kCmyk && channels >= 4) || (mode == ColorMode::kMultichannel && channels >= 3);
+    const bool cmykPlanes =
+        (mode == ColorMode::kCmyk && channels >= 4) || (mode == ColorMode::kMultichannel && channels >= 3);
     const bool planes = rgbPlanes || cmykPlanes;
     std::vector<BYTE> band(channels > 1 && !planes ? static_cast<std::size_t>(bandRows * width * channels) : 0);
     for (std::int64_t first = 0; first < height; first += bandRows) {

@@ -262,7 +262,8 @@ TEST(ConversionFrame, CmykPlaneRowsLandAtTheirRowsAndAreClipped)
     HandMadeDocument doc(4, 4, 8, 2, 3);
     doc.MakeBitmap();
     doc->ConvertCmykPlaneRows(planes, 1, 2);
-    EXPECT_EQ(BitmapPixels(doc->m_hBitmap), (std::vector<COLORREF>{W, W, Gray(253), RGB(0, 253, 253), Gray(253), Gray(0)}));
+    EXPECT_EQ(BitmapPixels(doc->m_hBitmap),
+              (std::vector<COLORREF>{W, W, Gray(253), RGB(0, 253, 253), Gray(253), Gray(0)}));
 
     HandMadeDocument smaller(4, 4, 8, 2, 2);
     smaller->CreateDisplayBitmap(1, 1, 3780, 3780, 24);

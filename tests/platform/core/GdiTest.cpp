@@ -110,7 +110,8 @@ TEST(DibSection, MadeToBeOverwrittenClearsEveryRowsPadding)
     }
     const BITMAPINFO flat = Info24(2, 0);
     void* bits = &bits;
-    EXPECT_EQ(platform::ReplaceDIBSectionToOverwrite(nullptr, &flat, &bits), nullptr) << "what CreateDIBSection refuses";
+    EXPECT_EQ(platform::ReplaceDIBSectionToOverwrite(nullptr, &flat, &bits), nullptr)
+        << "what CreateDIBSection refuses";
     EXPECT_EQ(bits, nullptr);
 }
 
