@@ -153,7 +153,7 @@ void DrawPixelsInBatches(HDC hdc, const BYTE* pSamples, std::int64_t nBound, std
 
 // Lab pixels a row piece at a time: labOf(p, L, a, b) turns a pixel's
 // samples into its Lab value, the piece's colours come from the batch form
-// of the Lab formula (render/LabFast.h), and then are set one by one.
+// of the Lab formula (render/LabFast.h), and then are set as one run.
 constexpr int kLabBatch = 256;
 
 template <typename LabOf>
@@ -169,8 +169,7 @@ void DrawLabPixels(HDC hdc, const BYTE* pSamples, std::int64_t nBound, std::int6
                    for (int i = 0; i < n; ++i)
                        labOf(p + i * nStep, L[i], a[i], b[i]);
                    render::LabToLimitedColors(L, a, b, n, colors);
-                   for (int i = 0; i < n; ++i)
-                       SetPixel(local, x + i, y, colors[i]);
+                   render::SetPixelRun(local, x, y, colors, n);
                });
 }
 
@@ -341,8 +340,7 @@ void CPsdDocument::ConvertPixelRows(const BYTE* pSamples, std::int32_t nFirstRow
                        [nStep](HDC local, const BYTE* p, int x, int y, int n) {
                            COLORREF colors[kLabBatch];
                            render::LabSamplesToLimitedColors(p, nStep, n, colors);
-                           for (int i = 0; i < n; ++i)
-                               SetPixel(local, x + i, y, colors[i]);
+                           render::SetPixelRun(local, x, y, colors, n);
                        });
             break;
         }
