@@ -122,10 +122,15 @@ int CPsdDocument::ReadImageData(FILE* stream)
     const bool makesBitmap = (m_header.nDepth == 8 || m_header.nDepth == 16) &&
                              CanShowPicture(m_header, m_colorModeData, m_nColorCount);
     const std::uint64_t bitmapBytes = makesBitmap ? DisplayBitmapBytes(m_header.nWidth, m_header.nHeight) : 0;
+    // Run-length data that the banded way handed back is laid out so that
+    // reading side by side would reject it too (or the stream cannot say
+    // where it stands): it goes channel after channel at once.
+    bool sideBySideRejected = false;
     if (makesBitmap && ConvertsInBands(geometry)) {
         const int result = ConvertBanded(*this, stream, packed, geometry, bytesLeft, horizontal, vertical);
         if (result != kNotBanded)
             return result;
+        sideBySideRejected = packed;
     }
 
     // Everything the load will hold at once: the sample block, the bitmap
@@ -145,7 +150,7 @@ int CPsdDocument::ReadImageData(FILE* stream)
     CSampleBlock samples(static_cast<std::size_t>(geometry.nBlockBytes));
 
     bool complete = false;
-    if (sideBySide) {
+    if (sideBySide && !sideBySideRejected) {
         const off_t sectionStart = ftello(stream);
         if (sectionStart >= 0) {
             complete = ReadPackedSideBySide(stream, sectionStart, geometry, m_header.nHeight, samples.Get());
