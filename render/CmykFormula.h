@@ -47,6 +47,10 @@ inline int CmykLevelFromSamples(std::uint32_t ink, std::uint32_t black, int dept
     return static_cast<int>((product + (std::uint64_t{1} << (2 * depth - 1))) >> (2 * depth));
 }
 
+// The black sample's share, 255 × the black sample, of a picture without a
+// black channel: a black sample of 2^8.
+constexpr std::uint32_t kNoBlackShare = 256u * 255u;
+
 // The same at 8 bits in 32-bit arithmetic (a × b × 255 + 2^15 < 2^32), with
 // the black sample's share b × 255 formed once for the three inks of a
 // pixel: blackShare is 255 × the black sample, or 255 × 256 without black.

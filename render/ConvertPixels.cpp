@@ -287,7 +287,7 @@ void CPsdDocument::ConvertPixelRows(const BYTE* pSamples, std::int32_t nFirstRow
                 return RGB(level(p[0], blackShare), level(p[1], blackShare), level(p[2], blackShare));
             };
             const auto withoutBlack = [level](const BYTE* p) {
-                constexpr std::uint32_t kNoBlackShare = 256u * 255u;
+                using render::kNoBlackShare;
                 return RGB(level(p[0], kNoBlackShare), level(p[1], kNoBlackShare), level(p[2], kNoBlackShare));
             };
             if (bBlack && nStep == 4)

@@ -71,7 +71,7 @@ void CPsdDocument::ConvertCmykPlaneRows(const BYTE* const* pPlanes, std::int32_t
             render::StoreCmykPlaneRun(pixels, inks, pBlack != nullptr ? pBlack + first : nullptr, nWidth);
         },
         [pPlanes, pBlack](std::int64_t i) {
-            const std::uint32_t blackShare = (pBlack != nullptr ? pBlack[i] : 256u) * 255u;
+            const std::uint32_t blackShare = pBlack != nullptr ? pBlack[i] * 255u : render::kNoBlackShare;
             const auto level = [blackShare](BYTE ink) {
                 return static_cast<BYTE>(render::CmykLevelFromEightBitSamples(ink, blackShare));
             };

@@ -20,7 +20,7 @@ void StoreCmykPlanes(BYTE* pPixels, const BYTE* pCyan, const BYTE* pMagenta, con
                      int n)
 {
     for (int i = 0; i < n; ++i) {
-        const std::uint32_t blackShare = (bBlack ? pBlack[i] : 256u) * 255u;
+        const std::uint32_t blackShare = bBlack ? pBlack[i] * 255u : kNoBlackShare;
         pPixels[3 * i] = static_cast<BYTE>(CmykLevelFromEightBitSamples(pYellow[i], blackShare));
         pPixels[3 * i + 1] = static_cast<BYTE>(CmykLevelFromEightBitSamples(pMagenta[i], blackShare));
         pPixels[3 * i + 2] = static_cast<BYTE>(CmykLevelFromEightBitSamples(pCyan[i], blackShare));
