@@ -2,8 +2,8 @@
 // layout for the screen's orientation.
 #pragma once
 
-#include "platform/framework/afxwin.h"
 #include "platform/core/cstring.h"
+#include "platform/framework/afxwin.h"
 #include "psd/PsdDocument.h"
 
 class CQuarnelDlg : public CDialog {

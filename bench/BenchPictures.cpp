@@ -1,4 +1,5 @@
 #include "bench/BenchPictures.h"
+
 #include "tests/support/PackBitsEncoder.h"
 
 #include <algorithm>

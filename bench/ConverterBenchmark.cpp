@@ -26,9 +26,8 @@ struct FilterChoice {
     PngFilterChoice choice;
 };
 
-constexpr FilterChoice kChoices[] = {{"per_row", PngFilterChoice::PerRow},
-                                     {"up", PngFilterChoice::AlwaysUp},
-                                     {"paeth", PngFilterChoice::AlwaysPaeth}};
+constexpr FilterChoice kChoices[] = {
+    {"per_row", PngFilterChoice::PerRow}, {"up", PngFilterChoice::AlwaysUp}, {"paeth", PngFilterChoice::AlwaysPaeth}};
 
 std::vector<BYTE> Filtered(const GdiBitmap& bitmap, PngFilterChoice choice)
 {
@@ -40,13 +39,12 @@ std::vector<BYTE> Filtered(const GdiBitmap& bitmap, PngFilterChoice choice)
 void RegisterFilters(const GdiBitmap& bitmap)
 {
     for (const FilterChoice& choice : kChoices) {
-        benchmark::RegisterBenchmark((std::string("filter/") + choice.szName).c_str(),
-                                     [&bitmap, choice](benchmark::State& state) {
-                                         std::vector<BYTE> filtered(FilteredPngSize(bitmap));
-                                         for (auto _ : state)
-                                             FilterPngRows(bitmap, choice.choice, 0, bitmap.nHeight, filtered.data());
-                                     })
-            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("filter/") + choice.szName).c_str(), [&bitmap, choice](
+                                                                                           benchmark::State& state) {
+            std::vector<BYTE> filtered(FilteredPngSize(bitmap));
+            for (auto _ : state)
+                FilterPngRows(bitmap, choice.choice, 0, bitmap.nHeight, filtered.data());
+        })->Unit(benchmark::kMillisecond);
     }
 }
 
@@ -57,19 +55,18 @@ void RegisterDeflate(const GdiBitmap& bitmap)
         auto filtered = std::make_shared<std::vector<BYTE>>(Filtered(bitmap, choice.choice));
         for (int level = kMinPngLevel; level <= kMaxPngLevel; ++level) {
             const std::string name = std::string("deflate/") + choice.szName + "/level" + std::to_string(level);
-            benchmark::RegisterBenchmark(name.c_str(),
-                                         [filtered, level](benchmark::State& state) {
-                                             libdeflate_compressor* compressor = libdeflate_alloc_compressor(level);
-                                             std::vector<BYTE> out(
-                                                 libdeflate_zlib_compress_bound(compressor, filtered->size()));
-                                             std::size_t size = 0;
-                                             for (auto _ : state)
-                                                 size = libdeflate_zlib_compress(compressor, filtered->data(),
-                                                                                 filtered->size(), out.data(),
-                                                                                 out.size());
-                                             libdeflate_free_compressor(compressor);
-                                             state.counters["bytes"] = static_cast<double>(size);
-                                         })
+            benchmark::RegisterBenchmark(
+                name.c_str(),
+                [filtered, level](benchmark::State& state) {
+                    libdeflate_compressor* compressor = libdeflate_alloc_compressor(level);
+                    std::vector<BYTE> out(libdeflate_zlib_compress_bound(compressor, filtered->size()));
+                    std::size_t size = 0;
+                    for (auto _ : state)
+                        size = libdeflate_zlib_compress(compressor, filtered->data(), filtered->size(), out.data(),
+                                                        out.size());
+                    libdeflate_free_compressor(compressor);
+                    state.counters["bytes"] = static_cast<double>(size);
+                })
                 ->Iterations(1)
                 ->Unit(benchmark::kMillisecond);
         }
@@ -82,21 +79,16 @@ void RegisterScaling(const GdiBitmap& bitmap, LONG longest)
     LONG height = 0;
     ScaledSize(bitmap.nWidth, bitmap.nHeight, longest, width, height);
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
-    benchmark::RegisterBenchmark(("scale/box/" + size).c_str(),
-                                 [&bitmap, width, height](benchmark::State& state) {
-                                     for (auto _ : state)
-                                         DeleteObject(ScaleDown(bitmap, width, height));
-                                 })
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("scale/stb_box/" + size).c_str(),
-                                 [&bitmap, width, height](benchmark::State& state) {
-                                     std::vector<unsigned char> out(static_cast<std::size_t>(width) * height * 3);
-                                     for (auto _ : state)
-                                         ResizeWithStbBox(bitmap.pBits.get(), bitmap.nWidth, bitmap.nHeight,
-                                                          static_cast<int>(bitmap.nStride), out.data(), width, height,
-                                                          width * 3, 3);
-                                 })
-        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("scale/box/" + size).c_str(), [&bitmap, width, height](benchmark::State& state) {
+        for (auto _ : state)
+            DeleteObject(ScaleDown(bitmap, width, height));
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("scale/stb_box/" + size).c_str(), [&bitmap, width, height](benchmark::State& state) {
+        std::vector<unsigned char> out(static_cast<std::size_t>(width) * height * 3);
+        for (auto _ : state)
+            ResizeWithStbBox(bitmap.pBits.get(), bitmap.nWidth, bitmap.nHeight, static_cast<int>(bitmap.nStride),
+                             out.data(), width, height, width * 3, 3);
+    })->Unit(benchmark::kMillisecond);
 }
 
 } // namespace

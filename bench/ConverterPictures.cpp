@@ -53,9 +53,9 @@ bool WritePicture(const std::filesystem::path& path, Look look, int width, int h
     // Signature, version 1, six reserved bytes, 3 channels, size, depth 8, mode.
     file.Text("8BPS").U16(1).U16(0).U32(0).U16(3);
     file.U32(static_cast<std::uint32_t>(height)).U32(static_cast<std::uint32_t>(width)).U16(8).U16(mode);
-    file.Append(SectionBytes({}));                        // no colour mode data
+    file.Append(SectionBytes({}));                         // no colour mode data
     file.Append(SectionBytes(ResolutionResource(72, 72))); // 72 pixels per inch both ways
-    file.Append(SectionBytes({}));                        // no layers
+    file.Append(SectionBytes({}));                         // no layers
 
     std::minstd_rand noise(static_cast<std::uint32_t>(seed) + 17);
     const std::size_t rows = static_cast<std::size_t>(height) * 3;

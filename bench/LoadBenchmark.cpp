@@ -24,11 +24,11 @@
 
 namespace {
 
-constexpr double kPeerRatioTarget = 0.4;    // our load / stb_image decode, RGB 8-bit raw
-constexpr double kRunLengthPeerTarget = 0.2; // the same, RGB 8-bit run-length
-constexpr double kModeRatioTarget = 1.5;    // CMYK, gray ns/px / RGB 8-bit raw ns/px
-constexpr double kGrowthTarget = 4.4;       // time at twice the side / time at the side
-constexpr double kMemoryBitmapFactor = 3.3; // peak <= factor x bitmap bytes + file bytes
+constexpr double kPeerRatioTarget = 0.4;       // our load / stb_image decode, RGB 8-bit raw
+constexpr double kRunLengthPeerTarget = 0.2;   // the same, RGB 8-bit run-length
+constexpr double kModeRatioTarget = 1.5;       // CMYK, gray ns/px / RGB 8-bit raw ns/px
+constexpr double kGrowthTarget = 4.4;          // time at twice the side / time at the side
+constexpr double kMemoryBitmapFactor = 3.3;    // peak <= factor x bitmap bytes + file bytes
 constexpr double kLabNanosecondsTarget = 20.0; // Lab 8-bit whole load, ns a pixel
 // A load converted band by band (8 bits a sample) holds little beside the
 // bitmap: peak heap <= factor x bitmap bytes + allowance.
@@ -196,8 +196,8 @@ void PrintSummary(const CSummaryReporter& reporter, const std::vector<BenchPictu
 
     std::printf("\nTargets\n");
     const auto time = [&](const std::string& name) { return reporter.Seconds(name); };
-    for (const auto& [name, target] : {std::pair{"rgb8_rle_4096", kRunLengthPeerTarget},
-                                        std::pair{"rgb8_raw_4096", kPeerRatioTarget}}) {
+    for (const auto& [name, target] :
+         {std::pair{"rgb8_rle_4096", kRunLengthPeerTarget}, std::pair{"rgb8_raw_4096", kPeerRatioTarget}}) {
         const auto load = time(std::string("Load/") + name);
         const auto stb = time(std::string("Stb/") + name);
         if (load && stb)

@@ -53,9 +53,9 @@ void BenchConvert(benchmark::State& state, std::int16_t mode, std::int16_t chann
         document.ConvertPixels(block.data());
         benchmark::ClobberMemory();
     }
-    state.counters["s_per_px"] = benchmark::Counter(static_cast<double>(kSide) * kSide,
-                                                    benchmark::Counter::kIsIterationInvariantRate |
-                                                        benchmark::Counter::kInvert);
+    state.counters["s_per_px"] =
+        benchmark::Counter(static_cast<double>(kSide) * kSide,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 } // namespace

@@ -6,6 +6,10 @@
 // The input is split into the two files at the second "8BPS" signature, so
 // two seeds laid end to end make a pair; an input without one is loaded
 // whole first and its second half after it.
+#include "platform/core/cstring.h"
+#include "platform/core/gdi.h"
+#include "psd/PsdDocument.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -13,10 +17,6 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
-
-#include "platform/core/cstring.h"
-#include "platform/core/gdi.h"
-#include "psd/PsdDocument.h"
 
 namespace {
 

@@ -3,14 +3,14 @@
 // "#number" and by name in any case. Every resource's data must lie inside
 // the bytes, and each lookup must find a resource of that type and name.
 // Dialog templates among them are read as the window layer reads them.
+#include "platform/window/dialogtemplate.h"
+#include "platform/window/resources.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-#include "platform/window/dialogtemplate.h"
-#include "platform/window/resources.h"
 
 namespace {
 
@@ -22,8 +22,8 @@ void Fail(const char* what)
 
 bool SameId(const ResourceId& left, const ResourceId& right)
 {
-    return left.bOrdinal == right.bOrdinal && (left.bOrdinal ? left.nOrdinal == right.nOrdinal
-                                                             : left.strName == right.strName);
+    return left.bOrdinal == right.bOrdinal &&
+           (left.bOrdinal ? left.nOrdinal == right.nOrdinal : left.strName == right.strName);
 }
 
 // The ways a program may ask for this id; the texts live in spelled.

@@ -5,13 +5,13 @@
 //   templates/  every dialog template those resources hold, after the byte
 //               that tells the template fuzzer its alignment;
 //   text/       short texts in UTF-8 (valid and not) and in UTF-16.
+#include "platform/window/resources.h"
+#include "tests/support/SampleFiles.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
-
-#include "platform/window/resources.h"
-#include "tests/support/SampleFiles.h"
 
 namespace {
 
@@ -87,11 +87,21 @@ Bytes Utf16LittleEndian(std::u16string_view text)
 bool WriteTexts(const std::filesystem::path& folder)
 {
     const std::string_view utf8[] = {
-        "/tmp/picture.psd", "Bildgr\xC3\xB6\xC3\x9F" "e.psd", "\xE7\x94\xBB\xF0\x9F\x98\x80", "caf\xE9", "\xFF\xFE",
-        "\xC0\xAF", "\xED\xA0\x80\xED\xB2\x80", "\xF0\x9F\x98", "\xF4\x90\x80\x80",
+        "/tmp/picture.psd",
+        "Bildgr\xC3\xB6\xC3\x9F"
+        "e.psd",
+        "\xE7\x94\xBB\xF0\x9F\x98\x80",
+        "caf\xE9",
+        "\xFF\xFE",
+        "\xC0\xAF",
+        "\xED\xA0\x80\xED\xB2\x80",
+        "\xF0\x9F\x98",
+        "\xF4\x90\x80\x80",
     };
     const std::u16string_view utf16[] = {
-        u"/tmp/picture.psd", u"\u00E9\u753B\U0001F600", std::u16string_view(u"\xDCFF\xDCC3\xDCA9", 3),
+        u"/tmp/picture.psd",
+        u"\u00E9\u753B\U0001F600",
+        std::u16string_view(u"\xDCFF\xDCC3\xDCA9", 3),
         std::u16string_view(u"a\xD83D", 2),
     };
     bool ok = true;

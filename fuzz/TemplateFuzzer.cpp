@@ -5,13 +5,13 @@
 //
 // The first byte moves the template 0 to 3 bytes off a multiple of 4, since
 // items are aligned by their address in memory.
+#include "platform/window/dialogtemplate.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-
-#include "platform/window/dialogtemplate.h"
 
 namespace {
 

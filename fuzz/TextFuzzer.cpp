@@ -2,13 +2,13 @@
 // any bytes become a wide string that gives the same bytes back, and a wide
 // string that can be turned into bytes reads back from them unchanged. The
 // input is taken as bytes, and again as little-endian UTF-16 units.
+#include "platform/core/cstring.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
-
-#include "platform/core/cstring.h"
 
 namespace {
 

@@ -18,6 +18,12 @@
 // Input: flags (format, old file, failure), failure point, width, height,
 // PNG level, filter threads, thumbnail size, horizontal and vertical
 // resolution, then the pixel bytes (repeated to fill the picture).
+#include "platform/core/gdi.h"
+#include "psd/PsdDocument.h"
+#include "tests/conformance/PngFile.h"
+#include "tools/PictureOutput.h"
+#include "tools/ScaleDown.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -33,12 +39,6 @@
 #include <system_error>
 #include <unistd.h>
 #include <vector>
-
-#include "platform/core/gdi.h"
-#include "psd/PsdDocument.h"
-#include "tests/conformance/PngFile.h"
-#include "tools/PictureOutput.h"
-#include "tools/ScaleDown.h"
 
 namespace {
 
@@ -181,7 +181,8 @@ Bytes ReadAll(const std::filesystem::path& path)
 void WriteAll(const std::filesystem::path& path, const Bytes& bytes)
 {
     FILE* file = std::fopen(path.c_str(), "wb");
-    Check(file != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size(), "cannot write the old file");
+    Check(file != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size(),
+          "cannot write the old file");
     Check(std::fclose(file) == 0, "cannot close the old file");
 }
 

@@ -1,9 +1,9 @@
 #include "psd/BandedImageData.h"
 
-#include <algorithm>
-
 #include "psd/ChannelBands.h"
 #include "psd/LoadMemory.h"
+
+#include <algorithm>
 
 namespace {
 

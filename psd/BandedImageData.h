@@ -5,14 +5,13 @@
 // the bitmap, and the samples never travel to main memory and back.
 #pragma once
 
-#include <cstdint>
-#include <cstdio>
-#include <vector>
-
-#include <sys/types.h>
-
 #include "psd/PsdDocument.h"
 #include "psd/SampleLayout.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <sys/types.h>
+#include <vector>
 
 // Whether a section of this geometry can be converted in bands: one to
 // eight channels (each has a reader of its own) of one byte a sample.

@@ -2,10 +2,9 @@
 
 #include "psd/LoadMemory.h"
 
-CChannelBands::CChannelBands(FILE* stream, const std::vector<off_t>& starts, bool bPacked,
-                             std::int64_t nMostBandBytes)
-    : m_bPacked(bPacked), m_progress(starts.size()),
-      m_pieces(starts.size() * static_cast<std::size_t>(nMostBandBytes)), m_pieceStarts(starts.size())
+CChannelBands::CChannelBands(FILE* stream, const std::vector<off_t>& starts, bool bPacked, std::int64_t nMostBandBytes)
+    : m_bPacked(bPacked), m_progress(starts.size()), m_pieces(starts.size() * static_cast<std::size_t>(nMostBandBytes)),
+      m_pieceStarts(starts.size())
 {
     m_readers.reserve(starts.size());
     for (std::size_t c = 0; c < starts.size(); ++c) {

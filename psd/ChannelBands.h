@@ -5,16 +5,15 @@
 // and converted while it is in the cache.
 #pragma once
 
-#include <cstdint>
-#include <cstdio>
-#include <memory>
-#include <vector>
-
-#include <sys/types.h>
-
 #include "platform/core/win32.h"
 #include "psd/PackBits.h"
 #include "psd/StreamReader.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <sys/types.h>
+#include <vector>
 
 class CChannelBands {
 public:

@@ -1,5 +1,3 @@
-#include <algorithm>
-
 #include "platform/core/gdi.h"
 #include "psd/BandedImageData.h"
 #include "psd/BigEndian.h"
@@ -12,6 +10,8 @@
 #include "psd/SideBySideDecode.h"
 #include "psd/StreamReader.h"
 #include "psd/StreamSize.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -78,7 +78,7 @@ int ConvertBanded(CPsdDocument& document, FILE* stream, bool packed, const Sampl
     if (document.m_hBitmap == nullptr)
         return LoadResult::kNoDisplayBitmap;
     return ConvertInBands(document, stream, starts, packed, geometry) ? LoadResult::kOk
-                                                                     : LoadResult::kTruncatedImageData;
+                                                                      : LoadResult::kTruncatedImageData;
 }
 
 } // namespace
@@ -119,8 +119,8 @@ int CPsdDocument::ReadImageData(FILE* stream)
         vertical = m_resolution.nVRes * 10000 / 254;
     }
 
-    const bool makesBitmap = (m_header.nDepth == 8 || m_header.nDepth == 16) &&
-                             CanShowPicture(m_header, m_colorModeData, m_nColorCount);
+    const bool makesBitmap =
+        (m_header.nDepth == 8 || m_header.nDepth == 16) && CanShowPicture(m_header, m_colorModeData, m_nColorCount);
     const std::uint64_t bitmapBytes = makesBitmap ? DisplayBitmapBytes(m_header.nWidth, m_header.nHeight) : 0;
     // Run-length data that the banded way handed back is laid out so that
     // reading side by side would reject it too (or the stream cannot say

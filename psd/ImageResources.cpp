@@ -44,7 +44,7 @@ constexpr std::int32_t kGlobalAngleSize = 4;
 // the walk's count and noting when the stream ran out (a read that delivers
 // less than asked for: the end of the file or a read error).
 class CSectionReader {
-  public:
+public:
     CSectionReader(FILE* stream, std::int64_t& nCount) : m_stream(stream), m_nCount(nCount) {}
 
     std::size_t Bytes(void* pTarget, std::size_t nWanted)
@@ -67,7 +67,7 @@ class CSectionReader {
 
     bool Ended() const { return m_bEnded || std::feof(m_stream) != 0; }
 
-  private:
+private:
     std::uint32_t Number(std::size_t nWidth)
     {
         std::size_t nDelivered = 0;

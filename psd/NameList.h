@@ -31,10 +31,7 @@ public:
         const_iterator() = default;
         explicit const_iterator(const char* p) : m_p(p) {}
 
-        std::string_view operator*() const
-        {
-            return {m_p + 1, static_cast<unsigned char>(*m_p)};
-        }
+        std::string_view operator*() const { return {m_p + 1, static_cast<unsigned char>(*m_p)}; }
         const_iterator& operator++()
         {
             m_p += 1 + static_cast<unsigned char>(*m_p);
@@ -81,9 +78,9 @@ public:
 
     // Equal to any sequence of strings with the same names in the same order.
     template <std::ranges::input_range Strings>
-        requires(!std::same_as<Strings, CNameList> &&
-                 std::convertible_to<std::ranges::range_reference_t<const Strings&>, std::string_view>)
-    bool operator==(const Strings& strings) const
+    requires(!std::same_as<Strings, CNameList> &&
+             std::convertible_to<std::ranges::range_reference_t<const Strings&>, std::string_view>) bool
+    operator==(const Strings& strings) const
     {
         auto name = begin();
         for (const auto& string : strings) {

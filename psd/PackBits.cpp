@@ -82,24 +82,24 @@ bool DecodePackBitsPart(CStreamReader& reader, PackBitsProgress& progress, BYTE*
         // then one run through the reader.
         const BYTE* bytes = nullptr;
         const std::size_t available = reader.Peek(bytes);
-        const BYTE* const next = TakeBufferedRuns(bytes, bytes + available, [&pOut, pEnd](const PackBitsProgress& run,
-                                                                                        const BYTE* data) {
-            const std::int64_t length = run.nLiteralLeft + run.nRepeatLeft;
-            if (pOut == pEnd || pEnd - pOut < length)
-                return false;
-            if (run.nRepeatLeft > 0) {
-                std::memset(pOut, run.nRepeatValue, static_cast<std::size_t>(length));
-            } else if (pEnd - pOut >= 128 + kRunSlack) {
-                // Whole blocks of 16 bytes: the bytes copied past the run
-                // are overwritten by the runs that follow.
-                for (std::int64_t i = 0; i < length; i += 16)
-                    std::memcpy(pOut + i, data + i, 16);
-            } else {
-                std::memcpy(pOut, data, static_cast<std::size_t>(length));
-            }
-            pOut += length;
-            return true;
-        });
+        const BYTE* const next =
+            TakeBufferedRuns(bytes, bytes + available, [&pOut, pEnd](const PackBitsProgress& run, const BYTE* data) {
+                const std::int64_t length = run.nLiteralLeft + run.nRepeatLeft;
+                if (pOut == pEnd || pEnd - pOut < length)
+                    return false;
+                if (run.nRepeatLeft > 0) {
+                    std::memset(pOut, run.nRepeatValue, static_cast<std::size_t>(length));
+                } else if (pEnd - pOut >= 128 + kRunSlack) {
+                    // Whole blocks of 16 bytes: the bytes copied past the run
+                    // are overwritten by the runs that follow.
+                    for (std::int64_t i = 0; i < length; i += 16)
+                        std::memcpy(pOut + i, data + i, 16);
+                } else {
+                    std::memcpy(pOut, data, static_cast<std::size_t>(length));
+                }
+                pOut += length;
+                return true;
+            });
         reader.Skip(static_cast<std::size_t>(next - bytes));
         if (pOut == pEnd)
             return true;

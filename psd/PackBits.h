@@ -1,10 +1,10 @@
 // Run-length (PackBits) decoding of the image data section's channels.
 #pragma once
 
-#include <cstdint>
-
 #include "psd/SampleLayout.h"
 #include "psd/StreamReader.h"
+
+#include <cstdint>
 
 // Decodes nChannels channels of nChannelBytes bytes each into the scatter.
 // A channel's count is tested only before each header byte, so a run that

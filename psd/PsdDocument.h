@@ -4,14 +4,14 @@
 // supplies and resets nothing else.
 #pragma once
 
-#include <cstdint>
-#include <cstdio>
-#include <string>
-
 #include "platform/core/cstring.h"
 #include "platform/core/win32.h"
 #include "psd/NameList.h"
 #include "psd/PsdRecords.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
 
 class CPsdDocument {
 public:

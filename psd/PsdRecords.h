@@ -3,10 +3,10 @@
 // that nothing has been read into a field yet.
 #pragma once
 
+#include "platform/core/win32.h"
+
 #include <cstdint>
 #include <string>
-
-#include "platform/core/win32.h"
 
 // Colour modes, numbered as the file numbers them.
 namespace ColorMode {
@@ -26,8 +26,8 @@ constexpr std::int16_t kLab = 9;
 namespace Compression {
 
 constexpr std::int16_t kRaw = 0;
-constexpr std::int16_t kRunLength = 1;   // PackBits, row byte counts first
-constexpr std::int16_t kZip = 2;         // without prediction
+constexpr std::int16_t kRunLength = 1; // PackBits, row byte counts first
+constexpr std::int16_t kZip = 2;       // without prediction
 constexpr std::int16_t kZipPrediction = 3;
 
 } // namespace Compression

@@ -21,8 +21,9 @@ bool SampleGeometry::FromHeader(const PsdHeader& header, SampleGeometry& geometr
     geometry.nPixels = static_cast<std::int64_t>(header.nHeight) * header.nWidth;
     geometry.nBytesPerSample = header.nDepth / 8;
     // A 1-bit row is packed, eight pixels a byte.
-    const std::int64_t rowBytes = header.nDepth == 1 ? (static_cast<std::int64_t>(header.nWidth) + 7) / 8
-                                                     : static_cast<std::int64_t>(header.nWidth) * geometry.nBytesPerSample;
+    const std::int64_t rowBytes = header.nDepth == 1
+                                      ? (static_cast<std::int64_t>(header.nWidth) + 7) / 8
+                                      : static_cast<std::int64_t>(header.nWidth) * geometry.nBytesPerSample;
     // A damaged header can make these products overflow even 64 bits (a
     // depth of 4096 gives 512 bytes a sample); such a section is far beyond
     // the 32-bit limit below.
@@ -82,8 +83,7 @@ namespace {
 // and handed out by shifts, which is more than twice as fast as a load for
 // every byte (the shifts take the bytes in memory order on little-endian
 // machines only; elsewhere the plain loop does it).
-template <std::int64_t nStride>
-void ScatterBytes(BYTE* pOut, const BYTE* pBytes, std::int64_t nCount)
+template <std::int64_t nStride> void ScatterBytes(BYTE* pOut, const BYTE* pBytes, std::int64_t nCount)
 {
     std::int64_t k = 0;
     if constexpr (std::endian::native == std::endian::little) {
@@ -106,8 +106,7 @@ void ScatterBytes(BYTE* pOut, std::int64_t nStride, const BYTE* pBytes, std::int
 
 } // namespace
 
-void CSampleScatter::WriteChannel(std::int64_t nChannel, std::int64_t nOffset, const BYTE* pBytes,
-                                  std::int64_t nCount)
+void CSampleScatter::WriteChannel(std::int64_t nChannel, std::int64_t nOffset, const BYTE* pBytes, std::int64_t nCount)
 {
     const std::int64_t channels = m_geometry.nChannels;
     const std::int64_t width = m_geometry.nBytesPerSample;
@@ -151,8 +150,7 @@ void CSampleScatter::WriteChannel(std::int64_t nChannel, std::int64_t nOffset, c
 
 namespace {
 
-template <std::int64_t nChannels>
-void InterleaveFixed(BYTE* pOut, const BYTE* const* pPieces, std::int64_t nCount)
+template <std::int64_t nChannels> void InterleaveFixed(BYTE* pOut, const BYTE* const* pPieces, std::int64_t nCount)
 {
     const BYTE* pieces[nChannels];
     for (std::int64_t c = 0; c < nChannels; ++c)

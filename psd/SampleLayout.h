@@ -4,11 +4,11 @@
 // planar), and for RGB at 16 bits only the high byte of each sample.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-
 #include "platform/core/win32.h"
 #include "psd/PsdRecords.h"
+
+#include <cstddef>
+#include <cstdint>
 
 struct SampleGeometry {
     std::int64_t nChannels = 0;

@@ -3,9 +3,9 @@
 // modes and the palette, so the two cannot drift apart.
 #pragma once
 
-#include <cstdint>
-
 #include "psd/PsdRecords.h"
+
+#include <cstdint>
 
 // Channels the conversion reads a pixel for a colour mode; 0 for a mode it
 // cannot show (bitmap and unknown modes).

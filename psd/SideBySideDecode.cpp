@@ -1,12 +1,12 @@
 #include "psd/SideBySideDecode.h"
 
-#include <algorithm>
-
 #include "psd/BigEndian.h"
 #include "psd/ChannelBands.h"
 #include "psd/LoadMemory.h"
 #include "psd/PackBits.h"
 #include "psd/StreamReader.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -73,8 +73,8 @@ bool ReadPackedSideBySide(FILE* stream, off_t sectionStart, const SampleGeometry
     return true;
 }
 
-PackedLayout ScanPackedChannels(FILE* stream, off_t sectionStart, const SampleGeometry& geometry,
-                                std::int64_t nHeight, std::vector<off_t>& starts)
+PackedLayout ScanPackedChannels(FILE* stream, off_t sectionStart, const SampleGeometry& geometry, std::int64_t nHeight,
+                                std::vector<off_t>& starts)
 {
     if (!ChannelStarts(stream, sectionStart, geometry.nChannels, nHeight, starts))
         return PackedLayout::kOther;
@@ -91,19 +91,18 @@ PackedLayout ScanPackedChannels(FILE* stream, off_t sectionStart, const SampleGe
             // through the reader.
             const BYTE* bytes = nullptr;
             const std::size_t available = reader.Peek(bytes);
-            const BYTE* const next = TakeBufferedRuns(
-                bytes, bytes + available, [&count, &geometry](const PackBitsProgress& run, const BYTE*) {
-                    if (count >= geometry.nChannelBytes)
-                        return false;
-                    count += run.nLiteralLeft + run.nRepeatLeft;
-                    return true;
-                });
+            const BYTE* const next = TakeBufferedRuns(bytes, bytes + available,
+                                                      [&count, &geometry](const PackBitsProgress& run, const BYTE*) {
+                                                          if (count >= geometry.nChannelBytes)
+                                                              return false;
+                                                          count += run.nLiteralLeft + run.nRepeatLeft;
+                                                          return true;
+                                                      });
             reader.Skip(static_cast<std::size_t>(next - bytes));
             if (count >= geometry.nChannelBytes)
                 break;
             PackBitsProgress run;
-            if (!ReadPackBitsRun(reader, run) ||
-                !reader.Take(nullptr, static_cast<std::size_t>(run.nLiteralLeft)))
+            if (!ReadPackBitsRun(reader, run) || !reader.Take(nullptr, static_cast<std::size_t>(run.nLiteralLeft)))
                 return PackedLayout::kTruncated;
             count += run.nLiteralLeft + run.nRepeatLeft;
         }

@@ -5,14 +5,13 @@
 // the cache (a 4096 x 4096 CMYK load took an eighth less time).
 #pragma once
 
-#include <cstdint>
-#include <cstdio>
-#include <vector>
-
-#include <sys/types.h>
-
 #include "platform/core/win32.h"
 #include "psd/SampleLayout.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <sys/types.h>
+#include <vector>
 
 // Whether a section of this geometry is worth reading side by side: two to
 // eight channels (every reader has its own block buffer) of one byte a
@@ -46,5 +45,5 @@ enum class PackedLayout {
 // byte counts first) channel after channel, as decoding would, without
 // storing a byte. For kSideBySide, starts receives where each channel's runs
 // begin. Proves the data complete before anything is decoded.
-PackedLayout ScanPackedChannels(FILE* stream, off_t sectionStart, const SampleGeometry& geometry,
-                                std::int64_t nHeight, std::vector<off_t>& starts);
+PackedLayout ScanPackedChannels(FILE* stream, off_t sectionStart, const SampleGeometry& geometry, std::int64_t nHeight,
+                                std::vector<off_t>& starts);

@@ -3,14 +3,13 @@
 // one. What it has taken stays taken; nothing reads the stream after it.
 #pragma once
 
+#include "platform/core/win32.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-
 #include <sys/types.h>
-
-#include "platform/core/win32.h"
 
 class CStreamReader {
 public:

@@ -306,7 +306,8 @@ void CPsdDocument::ConvertPixelRows(const BYTE* pSamples, std::int32_t nFirstRow
             WithSampleWidth(s, [&](auto s) {
                 DrawPixels(hdc, pSamples, nSampleByteCount, nStep, static_cast<std::int64_t>(nInks) * s, nWidth,
                            nFirstRow, [s, nDepth, bBlack, noBlack](const BYTE* p) {
-                               const auto black = bBlack ? static_cast<std::uint32_t>(SampleValue(p + 3 * s, s)) : noBlack;
+                               const auto black =
+                                   bBlack ? static_cast<std::uint32_t>(SampleValue(p + 3 * s, s)) : noBlack;
                                const auto level = [black, nDepth](std::int32_t ink) {
                                    return static_cast<BYTE>(
                                        render::CmykLevelFromSamples(static_cast<std::uint32_t>(ink), black, nDepth));
@@ -349,18 +350,17 @@ void CPsdDocument::ConvertPixelRows(const BYTE* pSamples, std::int32_t nFirstRow
         const double lightnessScale = 1.0 / (range * 0.01);
         const double chromaScale = 1.0 / (range * 0.00390625);
         WithSampleWidth(s, [&](auto s) {
-            DrawLabPixels(hdc, pSamples, nSampleByteCount, nStep, 3 * static_cast<std::int64_t>(s), nWidth,
-                          nFirstRow,
-                          [s, lightnessScale, chromaScale](const BYTE* p, std::int32_t& L, std::int32_t& a,
-                                                           std::int32_t& b) {
-                              // Through single precision, which is exact for 8- and 16-bit samples.
-                              const double vL = static_cast<float>(SampleValue(p, s));
-                              const double va = static_cast<float>(SampleValue(p + s, s));
-                              const double vb = static_cast<float>(SampleValue(p + 2 * s, s));
-                              L = static_cast<int>(vL * lightnessScale);
-                              a = static_cast<int>(va * chromaScale - 128.0);
-                              b = static_cast<int>(vb * chromaScale - 128.0);
-                          });
+            DrawLabPixels(
+                hdc, pSamples, nSampleByteCount, nStep, 3 * static_cast<std::int64_t>(s), nWidth, nFirstRow,
+                [s, lightnessScale, chromaScale](const BYTE* p, std::int32_t& L, std::int32_t& a, std::int32_t& b) {
+                    // Through single precision, which is exact for 8- and 16-bit samples.
+                    const double vL = static_cast<float>(SampleValue(p, s));
+                    const double va = static_cast<float>(SampleValue(p + s, s));
+                    const double vb = static_cast<float>(SampleValue(p + 2 * s, s));
+                    L = static_cast<int>(vL * lightnessScale);
+                    a = static_cast<int>(va * chromaScale - 128.0);
+                    b = static_cast<int>(vb * chromaScale - 128.0);
+                });
         });
         break;
     }

@@ -29,8 +29,8 @@ struct FileTask {
 struct FileOutcome {
     bool bDone = false;
     bool bWritten = false;
-    std::string strLine;    // the load line
-    std::string strError;   // why nothing was written
+    std::string strLine;  // the load line
+    std::string strError; // why nothing was written
     std::string strWarning;
 };
 
@@ -59,8 +59,7 @@ void Convert(const FileTask& task, const OutputSettings& settings, FileOutcome& 
     const std::string meaning = LoadMeaning(attempt, document, task.strInput);
     outcome.strLine = LoadLine(task.strInput, attempt, meaning);
     if (attempt.nCode != LoadResult::kOk) {
-        outcome.strError =
-            task.strOutput + " not written: the load failed (" + task.strInput + ": " + meaning + ")";
+        outcome.strError = task.strOutput + " not written: the load failed (" + task.strInput + ": " + meaning + ")";
         return;
     }
     if (!task.strTakenBy.empty()) {
@@ -146,9 +145,8 @@ int RenderBatch(const RenderOptions& options, std::ostream& out, std::ostream& e
         return RenderExit::kFailed;
     }
     const unsigned processors = ProcessorCount();
-    const std::size_t jobs =
-        std::min<std::size_t>(options.nJobs > 0 ? static_cast<std::size_t>(options.nJobs) : processors,
-                              options.inputs.size());
+    const std::size_t jobs = std::min<std::size_t>(
+        options.nJobs > 0 ? static_cast<std::size_t>(options.nJobs) : processors, options.inputs.size());
     OutputSettings settings = OutputSettingsOf(options);
     // Threads left over by the files go to filtering each file's rows.
     settings.nThreads = std::max<unsigned>(1, processors / static_cast<unsigned>(jobs));

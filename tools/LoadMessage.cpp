@@ -73,8 +73,7 @@ std::string LoadMeaning(const LoadAttempt& attempt, const CPsdDocument& document
             return std::to_string(depth) + " bits per channel are not supported";
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return LoadResult::Meaning(code);
 }

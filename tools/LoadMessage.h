@@ -14,7 +14,7 @@
 // the picture.
 struct LoadAttempt {
     int nCode = LoadResult::kCannotOpen;
-    int nOpenError = 0;           // errno after a load that gave kCannotOpen, else 0
+    int nOpenError = 0;            // errno after a load that gave kCannotOpen, else 0
     bool bOverMemoryLimit = false; // kImageDataFailed because of the memory limit
 };
 

@@ -12,9 +12,9 @@ namespace {
 // to inLength. Since the output is no longer than the source, a source pixel
 // touches at most two output pixels.
 struct Overlap {
-    LONG nFirst = 0;            // the output pixel the source pixel starts in
-    std::uint64_t nWeight = 0;  // its share in nFirst
-    std::uint64_t nSpill = 0;   // its share in nFirst + 1
+    LONG nFirst = 0;           // the output pixel the source pixel starts in
+    std::uint64_t nWeight = 0; // its share in nFirst
+    std::uint64_t nSpill = 0;  // its share in nFirst + 1
 };
 
 std::vector<Overlap> Overlaps(LONG inLength, LONG outLength)
@@ -55,8 +55,8 @@ HBITMAP ScaleDown(const GdiBitmap& source, LONG width, LONG height)
 {
     if (!source.pBits || width <= 0 || height <= 0 || width > source.nWidth || height > source.nHeight)
         return nullptr;
-    HBITMAP scaled = platform::CreateRgbBitmap(width, height, source.header.biXPelsPerMeter,
-                                               source.header.biYPelsPerMeter);
+    HBITMAP scaled =
+        platform::CreateRgbBitmap(width, height, source.header.biXPelsPerMeter, source.header.biYPelsPerMeter);
     if (scaled == nullptr)
         return nullptr;
     const std::vector<Overlap> columns = Overlaps(source.nWidth, width);

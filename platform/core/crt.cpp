@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -84,17 +83,10 @@ bool ParseMode(LPCWSTR mode, OpenMode& parsed)
 {
     int access = 0;
     switch (mode[0]) {
-    case u'r':
-        access = 0;
-        break;
-    case u'w':
-        access = O_CREAT | O_TRUNC;
-        break;
-    case u'a':
-        access = O_CREAT | O_APPEND;
-        break;
-    default:
-        return false;
+    case u'r': access = 0; break;
+    case u'w': access = O_CREAT | O_TRUNC; break;
+    case u'a': access = O_CREAT | O_APPEND; break;
+    default: return false;
     }
     bool update = false;
     bool exclusive = false;

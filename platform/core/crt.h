@@ -2,11 +2,11 @@
 // library's own; only the wide-path open needs the platform layer.
 #pragma once
 
+#include "platform/core/win32.h"
+
 #include <cstdio>
 #include <string>
 #include <string_view>
-
-#include "platform/core/win32.h"
 
 // Opens the file named by a UTF-16 path, converting it to the file system's
 // bytes first (see Utf16ToUtf8). Modes are those of fopen: r, w or a, then

@@ -2,10 +2,10 @@
 // program uses. Paths and user-interface texts travel in it.
 #pragma once
 
+#include "platform/core/win32.h"
+
 #include <string>
 #include <string_view>
-
-#include "platform/core/win32.h"
 
 class CString {
 public:

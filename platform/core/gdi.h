@@ -3,10 +3,10 @@
 // StretchBlt. Pixels are reached only through these calls.
 #pragma once
 
+#include "platform/core/win32.h"
+
 #include <cstddef>
 #include <memory>
-
-#include "platform/core/win32.h"
 
 // Every object a graphics handle points to.
 struct GdiObject {
@@ -27,10 +27,7 @@ struct GdiBitmap final : GdiObject {
 
     // Memory of picture row y (0 = top row).
     BYTE* Row(LONG y) { return pBits.get() + static_cast<std::size_t>(nHeight - 1 - y) * nStride; }
-    const BYTE* Row(LONG y) const
-    {
-        return pBits.get() + static_cast<std::size_t>(nHeight - 1 - y) * nStride;
-    }
+    const BYTE* Row(LONG y) const { return pBits.get() + static_cast<std::size_t>(nHeight - 1 - y) * nStride; }
 };
 
 struct GdiBrush final : GdiObject {
@@ -59,8 +56,7 @@ int ReleaseDC(HWND hWnd, HDC hdc);
 HDC CreateCompatibleDC(HDC hdc);
 BOOL DeleteDC(HDC hdc);
 
-HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, void** ppvBits, HANDLE hSection,
-                         DWORD offset);
+HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, void** ppvBits, HANDLE hSection, DWORD offset);
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ hObject);
 HGDIOBJ GetStockObject(int object);
 BOOL DeleteObject(HGDIOBJ hObject);

@@ -1,9 +1,9 @@
 // Little-endian numbers in resource data, read without alignment.
 #pragma once
 
-#include <cstring>
-
 #include "platform/core/win32.h"
+
+#include <cstring>
 
 namespace platform {
 

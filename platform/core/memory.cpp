@@ -1,7 +1,6 @@
 #include "platform/core/memory.h"
 
 #include <cstdint>
-
 #include <sys/mman.h>
 
 namespace platform {

@@ -13,4 +13,3 @@ const AFX_MSGMAP* CCmdTarget::GetMessageMap() const
 {
     return GetThisMessageMap();
 }
-

@@ -39,13 +39,14 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
 
 std::string UsageText(const std::string& strProgram)
 {
-    return "Usage: " + strProgram + " [FILE]\n"
-        "Shows a Photoshop document (PSD). A later start on the same display hands\n"
-        "its FILE to the viewer already open there.\n"
-        "\n"
-        "Options:\n"
-        "  -h, --help     show this help and exit\n"
-        "      --version  show the version and exit\n";
+    return "Usage: " + strProgram +
+           " [FILE]\n"
+           "Shows a Photoshop document (PSD). A later start on the same display hands\n"
+           "its FILE to the viewer already open there.\n"
+           "\n"
+           "Options:\n"
+           "  -h, --help     show this help and exit\n"
+           "      --version  show the version and exit\n";
 }
 
 std::string AbsolutePath(const std::string& strPath)

@@ -110,9 +110,10 @@ StartClaim Listen(const InstancePlace& place, uid_t uid)
     UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     const sockaddr_un address = AddressOf(place.strSocketPath);
     struct stat info {};
-    if (!listener.IsOpen() || ::bind(listener.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0
-        || ::listen(listener.Get(), 16) != 0 || ::lstat(path, &info) != 0 || !S_ISSOCK(info.st_mode)
-        || info.st_uid != uid) {
+    if (!listener.IsOpen() ||
+        ::bind(listener.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener.Get(), 16) != 0 || ::lstat(path, &info) != 0 || !S_ISSOCK(info.st_mode) ||
+        info.st_uid != uid) {
         claim.strMessage = "cannot listen at " + place.strSocketPath + ": " + std::strerror(errno);
         return claim;
     }
@@ -154,8 +155,8 @@ bool PeerIsUser(int fd, uid_t uid)
 {
     ucred credentials{};
     socklen_t size = sizeof credentials;
-    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 && size == sizeof credentials
-        && credentials.uid == uid;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 && size == sizeof credentials &&
+           credentials.uid == uid;
 }
 
 StartLock::StartLock(const InstancePlace& place, uid_t uid, std::chrono::milliseconds wait)

@@ -25,8 +25,8 @@ std::string FileNameSafe(const std::string& text)
 {
     std::string safe;
     for (const char c : text) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.'
-            || c == '-';
+        const bool plain =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
         safe += plain ? c : '_';
     }
     return safe;
@@ -86,8 +86,9 @@ std::optional<InstancePlace> PlaceIn(const std::string& folder, const std::strin
 
 InstanceEnvironment InstanceEnvironment::OfProcess(const std::string& strAppName)
 {
-    return {strAppName, Variable("XDG_RUNTIME_DIR"), Variable("TMPDIR"), Variable("WAYLAND_DISPLAY"),
-        Variable("DISPLAY"), ::geteuid()};
+    return {strAppName,          Variable("XDG_RUNTIME_DIR"),
+            Variable("TMPDIR"),  Variable("WAYLAND_DISPLAY"),
+            Variable("DISPLAY"), ::geteuid()};
 }
 
 std::string DisplayKey(const std::string& strWaylandDisplay, const std::string& strDisplay)
@@ -103,8 +104,8 @@ std::string DisplayKey(const std::string& strWaylandDisplay, const std::string& 
 bool IsPrivateFolder(const std::string& strPath, uid_t uid)
 {
     struct stat info {};
-    return !strPath.empty() && ::lstat(strPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == uid
-        && (info.st_mode & 07777) == 0700;
+    return !strPath.empty() && ::lstat(strPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == uid &&
+           (info.st_mode & 07777) == 0700;
 }
 
 std::optional<InstancePlace> FindInstancePlace(const InstanceEnvironment& env, std::string& strReason)

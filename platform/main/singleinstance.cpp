@@ -108,8 +108,8 @@ InstanceListener::~InstanceListener()
     // by the time it goes.
     StartLock lock(m_claim.place, ::geteuid(), std::chrono::milliseconds(1000));
     struct stat info {};
-    if (lock.IsHeld() && ::lstat(m_claim.place.strSocketPath.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)
-        && info.st_ino == m_claim.socketInode)
+    if (lock.IsHeld() && ::lstat(m_claim.place.strSocketPath.c_str(), &info) == 0 && S_ISSOCK(info.st_mode) &&
+        info.st_ino == m_claim.socketInode)
         ::unlink(m_claim.place.strSocketPath.c_str());
     m_claim.listener.Reset();
 }

@@ -28,18 +28,13 @@ int main(int argc, char** argv)
     const std::string program = ProgramName(argc > 0 ? argv[0] : nullptr);
     const platform::CommandLine commandLine = platform::ParseCommandLine(argc, argv);
     switch (commandLine.action) {
-    case platform::CommandLine::Action::ShowHelp:
-        std::fputs(platform::UsageText(program).c_str(), stdout);
-        return 0;
-    case platform::CommandLine::Action::ShowVersion:
-        std::puts("quarnel " QUARNEL_VERSION_STRING);
-        return 0;
+    case platform::CommandLine::Action::ShowHelp: std::fputs(platform::UsageText(program).c_str(), stdout); return 0;
+    case platform::CommandLine::Action::ShowVersion: std::puts("quarnel " QUARNEL_VERSION_STRING); return 0;
     case platform::CommandLine::Action::UsageError:
         std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", program.c_str(),
-            commandLine.strError.c_str(), program.c_str());
+                     commandLine.strError.c_str(), program.c_str());
         return 2;
-    case platform::CommandLine::Action::Run:
-        break;
+    case platform::CommandLine::Action::Run: break;
     }
 
     const std::string file = platform::AbsolutePath(commandLine.strFile);
@@ -57,10 +52,9 @@ int main(int argc, char** argv)
         return 1;
     case platform::StartClaim::Role::RunsAlone:
         std::fprintf(stderr, "%s: %s; this viewer runs without single instance\n", program.c_str(),
-            claim.strMessage.c_str());
+                     claim.strMessage.c_str());
         break;
-    case platform::StartClaim::Role::Runs:
-        break;
+    case platform::StartClaim::Role::Runs: break;
     }
 
     // Qt sees the program's name only: the command line has been read.
@@ -69,7 +63,7 @@ int main(int argc, char** argv)
     QApplication application(qtArgc, qtArgv);
     std::unique_ptr<platform::InstanceListener> listener;
     if (claim.role == platform::StartClaim::Role::Runs)
-        listener = std::make_unique<platform::InstanceListener>(
-            std::move(claim), ::geteuid(), platform::HandRequestToApplication);
+        listener = std::make_unique<platform::InstanceListener>(std::move(claim), ::geteuid(),
+                                                                platform::HandRequestToApplication);
     return AfxWinMain(argc, argv, CString::FromUtf8(file));
 }

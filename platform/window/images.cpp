@@ -1,8 +1,8 @@
 // Icons and bitmaps from a module's resources, rebuilt as .ico and .bmp files
 // for Qt's readers; a bitmap becomes one of the graphics layer's own, so that
 // DeleteObject releases it like any other.
-#include "platform/window/images_p.h"
 #include "platform/core/littleendian.h"
+#include "platform/window/images_p.h"
 
 #include <QBuffer>
 #include <QByteArray>

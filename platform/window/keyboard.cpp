@@ -74,8 +74,8 @@ protected:
         // Qt hands a key that a widget ignored on to its parent: that is the
         // same key message, offered once.
         const auto eventAddress = reinterpret_cast<std::uintptr_t>(event);
-        const bool bHandedOn = eventAddress == m_lastEventAddress && m_lastReceiver != nullptr &&
-                               widget == m_lastReceiver->parentWidget();
+        const bool bHandedOn =
+            eventAddress == m_lastEventAddress && m_lastReceiver != nullptr && widget == m_lastReceiver->parentWidget();
         m_lastEventAddress = eventAddress;
         m_lastReceiver = widget;
         if (bHandedOn || !platform::IsLive(m_dialog) || widget->window() != m_dialog->pWidget)
@@ -94,9 +94,8 @@ protected:
         if (key->isAutoRepeat())
             lParam |= LPARAM{1} << 30;
         const QPoint cursor = QCursor::pos();
-        MSG message{target,         bAlt ? WM_SYSKEYDOWN : WM_KEYDOWN,
-                    0,              lParam,
-                    static_cast<DWORD>(key->timestamp()), POINT{cursor.x(), cursor.y()}};
+        MSG message{target, bAlt ? WM_SYSKEYDOWN : WM_KEYDOWN,    0,
+                    lParam, static_cast<DWORD>(key->timestamp()), POINT{cursor.x(), cursor.y()}};
         const int virtualKey = VirtualKeyOf(key->key());
         if (virtualKey != 0) {
             message.wParam = static_cast<WPARAM>(virtualKey);

@@ -96,8 +96,8 @@ int ScreenDensityFor(QSize screen, QSize handheldPortrait)
     const auto quarters = [](int side, int handheldSide) {
         return static_cast<int>(static_cast<long long>(side) * kHandheldDensity / handheldSide);
     };
-    return std::max(kHandheldDensity, std::min(quarters(screen.width(), handheld.width()),
-                                               quarters(screen.height(), handheld.height())));
+    return std::max(kHandheldDensity,
+                    std::min(quarters(screen.width(), handheld.width()), quarters(screen.height(), handheld.height())));
 }
 
 int ScreenDensity()

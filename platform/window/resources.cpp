@@ -1,4 +1,5 @@
 #include "platform/window/resources.h"
+
 #include "platform/core/littleendian.h"
 
 #include <cstring>

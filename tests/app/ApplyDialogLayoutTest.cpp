@@ -205,7 +205,8 @@ TEST(ApplyDialogLayoutBeforeControls, FindsNoneAndChangesNothing)
     const DLGTEMPLATE empty{WS_POPUP, 0, 0, 0, 0, 100, 100};
     std::vector<BYTE> bytes(sizeof empty + 6, 0);
     std::memcpy(bytes.data(), &empty, sizeof empty);
-    HWND dialog = platform::CreateDialogFromTemplate(LayoutTestModule(), bytes.data(), bytes.size(), nullptr, nullptr, 0);
+    HWND dialog =
+        platform::CreateDialogFromTemplate(LayoutTestModule(), bytes.data(), bytes.size(), nullptr, nullptr, 0);
     ASSERT_NE(dialog, nullptr);
     EXPECT_FALSE(ApplyDialogLayout(LayoutTestModule(), dialog, MAKEINTRESOURCEW(200)));
     EXPECT_TRUE(platform::WidgetOf(dialog)->findChildren<QWidget*>().isEmpty());

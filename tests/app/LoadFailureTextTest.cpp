@@ -2,6 +2,7 @@
 // meaning as a sentence, the system's reason for a file that cannot be
 // opened, and never a code number.
 #include "app/LoadFailureText.h"
+
 #include "psd/LoadResult.h"
 
 #include <cctype>
@@ -64,8 +65,7 @@ TEST(LoadFailureText, GivesTheSystemsReasonOnlyForAFileThatCannotBeOpened)
         const std::string text = Utf8(LoadFailureText(kPath, c.nLoadResult, c.nOpenError));
         const std::string reason = c.nOpenError != 0 ? std::strerror(c.nOpenError) : "";
         EXPECT_EQ(c.nOpenError != 0 && text.find(": " + reason + ".") != std::string::npos, c.bReason) << text;
-        EXPECT_EQ(WithoutPathAndMeaning(text, c.nLoadResult).find_first_of("0123456789"), std::string::npos)
-            << text;
+        EXPECT_EQ(WithoutPathAndMeaning(text, c.nLoadResult).find_first_of("0123456789"), std::string::npos) << text;
     }
 }
 

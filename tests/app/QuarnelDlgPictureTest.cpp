@@ -197,8 +197,7 @@ protected:
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(Screens, PictureDlgOnScreen, ::testing::Values(kHandheldScreen, kGrownScreen),
-                         TestScreenName);
+INSTANTIATE_TEST_SUITE_P(Screens, PictureDlgOnScreen, ::testing::Values(kHandheldScreen, kGrownScreen), TestScreenName);
 
 struct PaintedFitCase {
     const char* name;
@@ -367,10 +366,7 @@ void ExpectTellsWhy(const FailureBox& seen, HWND hDlg, const CString& path, int 
     QString reason = QString::fromLatin1(LoadResult::Meaning(nLoadResult));
     reason[0] = reason[0].toUpper();
     EXPECT_TRUE(seen.text.contains(reason)) << seen.text.toStdString();
-    EXPECT_FALSE(QString(seen.text)
-                     .remove(qPath)
-                     .remove(reason)
-                     .contains(QRegularExpression(QStringLiteral("[0-9]"))))
+    EXPECT_FALSE(QString(seen.text).remove(qPath).remove(reason).contains(QRegularExpression(QStringLiteral("[0-9]"))))
         << seen.text.toStdString();
     EXPECT_EQ(seen.caption, QStringLiteral("quarnel"));
     EXPECT_EQ(seen.icon, QMessageBox::Warning);
@@ -432,14 +428,13 @@ TEST_P(PictureDlgFailedLoad, AfterAGoodOneClearsThePictureAndSaysWhy)
     EXPECT_TRUE(AllWhite(m_hDlg));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PictureDlgFailedLoad,
-    ::testing::Values(FailedLoadCase{"NotAPsd", Bytes{'n', 'o', 't', ' ', 'a', ' ', 'P', 'S', 'D'}, false,
-                                     LoadResult::kBadHeader},
-                      FailedLoadCase{"Missing", Bytes{}, true, LoadResult::kCannotOpen},
-                      FailedLoadCase{"CutInTheImageData", Truncated(RgbPsd(40, 30, false), 200), false,
-                                     LoadResult::kTruncatedImageData}),
-    [](const ::testing::TestParamInfo<FailedLoadCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, PictureDlgFailedLoad,
+                         ::testing::Values(FailedLoadCase{"NotAPsd", Bytes{'n', 'o', 't', ' ', 'a', ' ', 'P', 'S', 'D'},
+                                                          false, LoadResult::kBadHeader},
+                                           FailedLoadCase{"Missing", Bytes{}, true, LoadResult::kCannotOpen},
+                                           FailedLoadCase{"CutInTheImageData", Truncated(RgbPsd(40, 30, false), 200),
+                                                          false, LoadResult::kTruncatedImageData}),
+                         [](const ::testing::TestParamInfo<FailedLoadCase>& info) { return info.param.name; });
 
 TEST_P(PictureDlgOnScreen, SmallerPictureAfterALargerOneLeavesNothingOfIt)
 {
@@ -568,8 +563,8 @@ TEST_P(StartFileTest, OpensOnceTheDialogShowsAsTheOpenButtonWould)
     if (c.nLoadResult == 0) {
         const RECT picture = ControlRect(dlg.m_hWnd, IDC_PICTURE);
         const RECT limit = ControlRect(dlg.m_hWnd, IDC_PICTURE_LIMIT);
-        EXPECT_TRUE(SurfaceShows(dlg.m_hWnd, Drawn{32, 24, picture.left, picture.top, limit.right,
-                                                   limit.right * 24 / 32}));
+        EXPECT_TRUE(
+            SurfaceShows(dlg.m_hWnd, Drawn{32, 24, picture.left, picture.top, limit.right, limit.right * 24 / 32}));
         return;
     }
     ExpectTellsWhy(seen, dlg.m_hWnd, file.WidePath(), c.nLoadResult);

@@ -1,9 +1,9 @@
 // The compiled resources, byte by byte: both dialog templates field by field,
 // the icon group's nine images, the high-resolution marker, the keyboard's
 // shortcuts and the version.
-#include "QuarnelVersion.h"
 #include "app/resource.h"
 
+#include "QuarnelVersion.h"
 #include "platform/window/images_p.h"
 #include "platform/window/resources.h"
 #include "tests/app/QtApplication.h"

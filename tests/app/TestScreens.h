@@ -49,7 +49,7 @@ inline ::testing::AssertionResult ShowOnTestScreen(HWND dialog, const TestScreen
         return ::testing::AssertionFailure() << "the dialog is not the screen";
     const LONG after = DialogUnitsAcross(dialog);
     if (2 * after < 5 * before)
-        return ::testing::AssertionFailure() << "400 dialog units grew only from " << before << " to " << after
-                                             << " pixels";
+        return ::testing::AssertionFailure()
+               << "400 dialog units grew only from " << before << " to " << after << " pixels";
     return ::testing::AssertionSuccess();
 }

@@ -1,4 +1,5 @@
 #include "tests/conformance/PngFile.h"
+
 #include "tools/PngErrors.h"
 
 #include <csetjmp>

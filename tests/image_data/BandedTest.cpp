@@ -3,19 +3,18 @@
 // converting the whole interleaved block shows, for every mode, band
 // boundaries anywhere in a row or between rows; and data that is missing
 // must fail before the earlier picture is given up.
-#include <gtest/gtest.h>
-
-#include <cstdint>
-#include <ostream>
-#include <string>
-#include <vector>
-
 #include "psd/LoadResult.h"
 #include "psd/PsdDocument.h"
 #include "tests/support/BitmapPixels.h"
 #include "tests/support/MemoryStream.h"
 #include "tests/support/PackBitsEncoder.h"
 #include "tests/support/SampleFiles.h"
+
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <ostream>
+#include <string>
+#include <vector>
 
 namespace {
 

@@ -1,12 +1,12 @@
 // The image data stage on its own: the document's header is set by hand and
 // the stream holds only the image data section.
-#include <gtest/gtest.h>
-
 #include "platform/core/gdi.h"
 #include "psd/LoadResult.h"
 #include "psd/PsdDocument.h"
 #include "tests/support/BitmapPixels.h"
 #include "tests/support/MemoryStream.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -42,8 +42,8 @@ TEST(ImageData, RunLengthRgbIsInterleavedIntoThePicture)
 {
     CPsdDocument document;
     ASSERT_EQ(ReadSection(document, kRgb2x2, RleImageData(kRgb2x2Planes, 3, 2, 2)), LoadResult::kOk);
-    EXPECT_EQ(BitmapPixels(document.m_hBitmap), (std::vector<COLORREF>{RGB(10, 50, 90), RGB(20, 60, 100),
-                                                                         RGB(30, 70, 110), RGB(40, 80, 120)}));
+    EXPECT_EQ(BitmapPixels(document.m_hBitmap),
+              (std::vector<COLORREF>{RGB(10, 50, 90), RGB(20, 60, 100), RGB(30, 70, 110), RGB(40, 80, 120)}));
 }
 
 TEST(ImageData, EachOutcomeHasItsCode)
@@ -73,9 +73,13 @@ TEST(ImageData, EachOutcomeHasItsCode)
         {"raw data one byte short", kRgb2x2, RawImageData(Bytes(11, 1)), LoadResult::kTruncatedImageData},
         {"run-length data too short to decode", kRgb2x2, tooShortRle.Get(), LoadResult::kTruncatedImageData},
         {"run-length data ending early", {3, 20, 20, 8, 3}, endsEarlyRle.Get(), LoadResult::kTruncatedImageData},
-        {"1-bit bitmap on a fresh document", {1, 4, 4, 1, 0}, RawImageData({0xF0, 0x0F, 0xF0, 0x0F}),
+        {"1-bit bitmap on a fresh document",
+         {1, 4, 4, 1, 0},
+         RawImageData({0xF0, 0x0F, 0xF0, 0x0F}),
          LoadResult::kNoDisplayBitmap},
-        {"1-bit run-length on a fresh document", {1, 4, 9, 1, 0}, RleImageData(Bytes(8, 0xAA), 1, 4, 2),
+        {"1-bit run-length on a fresh document",
+         {1, 4, 9, 1, 0},
+         RleImageData(Bytes(8, 0xAA), 1, 4, 2),
          LoadResult::kNoDisplayBitmap},
         {"32-bit on a fresh document", {1, 1, 2, 32, 1}, RawImageData(Bytes(8, 3)), LoadResult::kNoDisplayBitmap},
         {"bitmap mode at 8 bits", {1, 2, 2, 8, 0}, RawImageData(Bytes(4, 1)), LoadResult::kCannotShow},

@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
+#include "psd/PackBits.h"
+
+#include "tests/support/MemoryStream.h"
 
 #include <cstdio>
-
-#include "psd/PackBits.h"
-#include "tests/support/MemoryStream.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -116,7 +116,9 @@ TEST(SampleScatter, LaysSamplesOutPixelInterleaved)
     } cases[] = {
         {"8-bit RGB", {3, 1, 2, 8, 3}, {1, 2, 3, 4, 5, 6}, {1, 3, 5, 2, 4, 6}},
         {"16-bit gray with alpha", {2, 1, 2, 16, 1}, {1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 5, 6, 3, 4, 7, 8}},
-        {"16-bit RGB keeps the high bytes", {3, 1, 2, 16, 3}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
+        {"16-bit RGB keeps the high bytes",
+         {3, 1, 2, 16, 3},
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
          {1, 5, 9, 3, 7, 11}},
         {"1-bit rows stay packed", {1, 2, 9, 1, 0}, {0xF0, 0x80, 0x0F, 0x00}, {0xF0, 0x80, 0x0F, 0x00}},
     };
@@ -142,11 +144,8 @@ TEST(SampleGeometry, RefusesSizesOutsideSigned32BitArithmetic)
         {{3, 30000, 30000, 8, 3}, false}, // 2.7e9 bytes
         {{1, 46341, 46341, 8, 1}, false}, // 2147488281 pixels
         {{1, 46340, 46340, 8, 1}, true},  // 2147395600 pixels
-        {{3, 1, -1, 8, 3}, false},
-        {{3, -1, 1, 8, 3}, false},
-        {{-1, 1, 1, 8, 3}, false},
-        {{3, 1, 1, -8, 3}, false},
-        {{56, 20000, 20000, 16, 7}, false},
+        {{3, 1, -1, 8, 3}, false},        {{3, -1, 1, 8, 3}, false},          {{-1, 1, 1, 8, 3}, false},
+        {{3, 1, 1, -8, 3}, false},        {{56, 20000, 20000, 16, 7}, false},
     };
     for (const Case& c : cases) {
         SampleGeometry geometry;

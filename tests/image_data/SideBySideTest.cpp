@@ -3,11 +3,6 @@
 // whole channel, and whenever the row byte counts do not match how the
 // channels really decode, the side-by-side reading refuses and the plain
 // one decides.
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <cstdint>
-
 #include "psd/LoadResult.h"
 #include "psd/PackBits.h"
 #include "psd/PsdDocument.h"
@@ -15,6 +10,10 @@
 #include "tests/support/BitmapPixels.h"
 #include "tests/support/MemoryStream.h"
 #include "tests/support/PackBitsEncoder.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -34,14 +33,14 @@ Bytes Planes(int channels, int height, int width)
     for (int c = 0; c < channels; ++c)
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
-                planes.push_back(static_cast<std::uint8_t>((x / 37 + y + c) % 3 == 0 ? 200 + c : x * 7 + y * 3 + c * 50));
+                planes.push_back(
+                    static_cast<std::uint8_t>((x / 37 + y + c) % 3 == 0 ? 200 + c : x * 7 + y * 3 + c * 50));
     return planes;
 }
 
 // A run-length section of the planes, channel after channel, one packed row
 // at a time with its byte count; change may alter a row before it is counted.
-template <typename Change>
-Bytes RleSection(const Bytes& planes, int channels, int height, int width, Change change)
+template <typename Change> Bytes RleSection(const Bytes& planes, int channels, int height, int width, Change change)
 {
     ByteWriter counts;
     ByteWriter rows;
@@ -170,7 +169,8 @@ TEST(SideBySide, TakesTwoToEightChannelsOfOneByteSamples)
     for (const Case& c : cases) {
         SampleGeometry geometry;
         ASSERT_TRUE(SampleGeometry::FromHeader(c.header, geometry));
-        EXPECT_EQ(ReadsSideBySide(geometry), c.bSideBySide) << c.header.nChannels << " channels, depth " << c.header.nDepth;
+        EXPECT_EQ(ReadsSideBySide(geometry), c.bSideBySide)
+            << c.header.nChannels << " channels, depth " << c.header.nDepth;
     }
 }
 

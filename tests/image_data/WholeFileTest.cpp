@@ -1,14 +1,13 @@
 // Whole files through CPsdDocument::Load: raw and run-length twins, files cut
 // short at every byte, and loads one after another into one document.
-#include <gtest/gtest.h>
-
-#include <set>
-
 #include "platform/core/gdi.h"
 #include "psd/LoadResult.h"
 #include "psd/PsdDocument.h"
 #include "tests/support/BitmapPixels.h"
 #include "tests/support/TempFile.h"
+
+#include <gtest/gtest.h>
+#include <set>
 
 namespace {
 
@@ -113,9 +112,10 @@ TEST(WholeFile, EveryCutOfAValidFileGivesADefinedFailure)
         const Bytes whole = FileOf({"Rgb", 3, 4, 3, 8, 3}, runLength).Build();
         for (std::size_t length = 0; length < whole.size(); ++length) {
             CPsdDocument document;
-            const int code = LoadBytes(document, Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)));
-            EXPECT_TRUE(cutCodes.count(code)) << (runLength ? "run-length" : "raw") << " cut at " << length << ": "
-                                              << code;
+            const int code =
+                LoadBytes(document, Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)));
+            EXPECT_TRUE(cutCodes.count(code))
+                << (runLength ? "run-length" : "raw") << " cut at " << length << ": " << code;
         }
         CPsdDocument document;
         EXPECT_EQ(LoadBytes(document, whole), LoadResult::kOk);

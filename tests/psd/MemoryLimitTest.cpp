@@ -1,21 +1,20 @@
 // The memory limit's settings: sizes as users write them, the order in
 // which the set value, the environment and the default count, and a record
 // of refusals that each thread keeps for itself.
-#include <gtest/gtest.h>
-
-#include <cstdint>
-#include <cstdlib>
-#include <ostream>
-#include <string>
-#include <thread>
-
-#include <unistd.h>
+#include "psd/MemoryLimit.h"
 
 #include "psd/LoadResult.h"
-#include "psd/MemoryLimit.h"
 #include "psd/PsdDocument.h"
 #include "tests/support/SampleFiles.h"
 #include "tests/support/TempFile.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -78,8 +77,8 @@ protected:
 TEST_F(LimitSetting, SetValueThenEnvironmentThenHalfThePhysicalMemory)
 {
     unsetenv("QUARNEL_MEMORY_LIMIT");
-    const std::uint64_t half = static_cast<std::uint64_t>(sysconf(_SC_PHYS_PAGES)) / 2 *
-                               static_cast<std::uint64_t>(sysconf(_SC_PAGE_SIZE));
+    const std::uint64_t half =
+        static_cast<std::uint64_t>(sysconf(_SC_PHYS_PAGES)) / 2 * static_cast<std::uint64_t>(sysconf(_SC_PAGE_SIZE));
     EXPECT_EQ(LoadMemoryLimit(), half);
 
     setenv("QUARNEL_MEMORY_LIMIT", "256M", 1);

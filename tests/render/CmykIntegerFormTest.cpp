@@ -1,15 +1,14 @@
 // The conversion draws CMYK and multichannel pictures of 8 and 16 bits with
 // the integer form of the CMYK formula; it must give the formula's integers
 // for every pair of ink and black samples.
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <utility>
-#include <vector>
-
 #include "psd/PsdDocument.h"
 #include "render/CmykFormula.h"
 #include "tests/render/RenderFixture.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -84,8 +83,8 @@ TEST(CmykIntegerForm, MatchesTheFormulaAtSixteenBits)
 // the three inks of a pixel its ink sample, its next and the one after.
 TEST(CmykIntegerForm, TheConversionDrawsEveryEightBitPairAsTheFormula)
 {
-    for (const auto& [hasBlack, fromPlanes] : {std::pair{true, false}, std::pair{false, false}, std::pair{true, true},
-                                               std::pair{false, true}}) {
+    for (const auto& [hasBlack, fromPlanes] :
+         {std::pair{true, false}, std::pair{false, false}, std::pair{true, true}, std::pair{false, true}}) {
         SCOPED_TRACE(WayOf(fromPlanes));
         const std::int16_t channels = hasBlack ? 4 : 3;
         const std::int32_t rows = hasBlack ? 256 : 1;
@@ -97,11 +96,12 @@ TEST(CmykIntegerForm, TheConversionDrawsEveryEightBitPairAsTheFormula)
         for (std::uint32_t black = 0; black < static_cast<std::uint32_t>(rows); ++black) {
             for (std::uint32_t ink = 0; ink < 256; ++ink) {
                 const std::uint32_t inks[3] = {ink, (ink + 1) % 256, (ink + 2) % 256};
-                samples.insert(samples.end(), {static_cast<BYTE>(inks[0]), static_cast<BYTE>(inks[1]),
-                                               static_cast<BYTE>(inks[2])});
+                samples.insert(samples.end(),
+                               {static_cast<BYTE>(inks[0]), static_cast<BYTE>(inks[1]), static_cast<BYTE>(inks[2])});
                 if (hasBlack)
                     samples.push_back(static_cast<BYTE>(black));
-                expected.push_back(RGB(FormulaLevel(inks[0], black, 8, hasBlack), FormulaLevel(inks[1], black, 8, hasBlack),
+                expected.push_back(RGB(FormulaLevel(inks[0], black, 8, hasBlack),
+                                       FormulaLevel(inks[1], black, 8, hasBlack),
                                        FormulaLevel(inks[2], black, 8, hasBlack)));
             }
         }
@@ -114,8 +114,8 @@ TEST(CmykIntegerForm, TheConversionDrawsEveryEightBitPairAsTheFormula)
 // inside a batch: every pixel still lands on its own place.
 TEST(CmykIntegerForm, PixelsKeepTheirPlacesAcrossBatchesAndRows)
 {
-    for (const auto& [hasBlack, fromPlanes] : {std::pair{true, false}, std::pair{false, false}, std::pair{true, true},
-                                               std::pair{false, true}}) {
+    for (const auto& [hasBlack, fromPlanes] :
+         {std::pair{true, false}, std::pair{false, false}, std::pair{true, true}, std::pair{false, true}}) {
         SCOPED_TRACE(WayOf(fromPlanes));
         const std::int16_t channels = hasBlack ? 4 : 3;
         constexpr std::int32_t kWidth = 300;
@@ -135,8 +135,8 @@ TEST(CmykIntegerForm, PixelsKeepTheirPlacesAcrossBatchesAndRows)
             samples.insert(samples.end(), {static_cast<BYTE>(c), static_cast<BYTE>(m), static_cast<BYTE>(y)});
             if (hasBlack)
                 samples.push_back(static_cast<BYTE>(k));
-            expected.push_back(RGB(FormulaLevel(c, k, 8, hasBlack), FormulaLevel(m, k, 8, hasBlack),
-                                   FormulaLevel(y, k, 8, hasBlack)));
+            expected.push_back(
+                RGB(FormulaLevel(c, k, 8, hasBlack), FormulaLevel(m, k, 8, hasBlack), FormulaLevel(y, k, 8, hasBlack)));
         }
         Draw(doc, samples, channels, kRows, fromPlanes);
         EXPECT_EQ(BitmapPixels(doc->m_hBitmap), expected) << (hasBlack ? "CMYK" : "three inks");

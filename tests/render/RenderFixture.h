@@ -17,7 +17,7 @@ using Samples = std::vector<BYTE>;
 
 // A copy of the samples in a heap block of exactly their length.
 class ExactBlock {
-  public:
+public:
     explicit ExactBlock(const Samples& samples) : m_pBytes(new BYTE[samples.size()]), m_nSize(samples.size())
     {
         if (!samples.empty())
@@ -26,7 +26,7 @@ class ExactBlock {
     const BYTE* Get() const { return m_pBytes.get(); }
     std::size_t Size() const { return m_nSize; }
 
-  private:
+private:
     std::unique_ptr<BYTE[]> m_pBytes;
     std::size_t m_nSize;
 };
@@ -43,12 +43,11 @@ inline COLORREF PixelOf(HBITMAP hBitmap, int x, int y)
     return color;
 }
 
-
 // A document whose header and palette the test fills in directly. It gives
 // back what it was handed, so that the tests hold no leak whatever the
 // document's own destructor does.
 class HandMadeDocument {
-  public:
+public:
     HandMadeDocument() = default;
     HandMadeDocument(std::int16_t nMode, std::int16_t nChannels, std::int16_t nDepth, std::int32_t nWidth,
                      std::int32_t nHeight)
@@ -106,7 +105,7 @@ class HandMadeDocument {
     CPsdDocument& operator*() { return m_doc; }
     CPsdDocument* operator->() { return &m_doc; }
 
-  private:
+private:
     CPsdDocument m_doc;
 };
 

@@ -2,15 +2,14 @@
 // must give on a fresh document, and the bound on the memory the load may
 // ask for. Damage found by fuzzing joins the table as the smallest file that
 // shows it.
-#include <gtest/gtest.h>
-
-#include <functional>
-#include <ostream>
-#include <string>
-
 #include "psd/LoadResult.h"
 #include "tests/robustness/MeasuredLoad.h"
 #include "tests/support/SampleFiles.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <ostream>
+#include <string>
 
 namespace {
 
@@ -72,13 +71,17 @@ const DamagedFile kDamagedFiles[] = {
      LoadResult::kBadImageResources},
     {"RunLengthDataEndsInsideARow", [] { return RunLengthCut(1200); }, LoadResult::kTruncatedImageData},
     {"RunLengthDataTooShortForAnyPicture", [] { return RunLengthCut(2 + 180 + 20); }, LoadResult::kTruncatedImageData},
-    {"TinyFileClaimsHugeRgbPicture", [] { return HeaderOnly(3, 30000, 30000, 8, 3, {0, 0}); },
+    {"TinyFileClaimsHugeRgbPicture",
+     [] {
+         return HeaderOnly(3, 30000, 30000, 8, 3, {0, 0});
+     },
      LoadResult::kImageDataFailed},
 
     // Pictures larger than the file can hold.
     {"TinyFileClaimsHugeGrayPicture", [] { return HeaderOnly(1, 30000, 30000, 8, 1, Bytes(60, 0)); },
      LoadResult::kTruncatedImageData},
-    {"TinyFileClaimsHugeRunLengthPicture", [] { return HeaderOnly(1, 30000, 30000, 8, 1, ByteWriter().U16(1).Repeat(0x81, 60).Get()); },
+    {"TinyFileClaimsHugeRunLengthPicture",
+     [] { return HeaderOnly(1, 30000, 30000, 8, 1, ByteWriter().U16(1).Repeat(0x81, 60).Get()); },
      LoadResult::kTruncatedImageData},
     {"TinyFileClaimsHuge16BitPicture", [] { return HeaderOnly(1, 30000, 30000, 16, 1, Bytes(60, 0)); },
      LoadResult::kTruncatedImageData},
@@ -90,11 +93,20 @@ const DamagedFile kDamagedFiles[] = {
     {"NegativeChannelCount", [] { return HeaderOnly(0xFFFF, 2, 2, 8, 3, kRawRgb2x2); }, LoadResult::kImageDataFailed},
     // Found by fuzzing: products of the header's sizes that overflow 64 bits
     // (a depth of 4096 is 512 bytes a sample).
-    {"RowBytesTimesHeightBeyond64Bits", [] { return HeaderOnly(0x0421, 0x3842494D, 0x03ED0300, 4096, 3, {0, 0}); },
+    {"RowBytesTimesHeightBeyond64Bits",
+     [] {
+         return HeaderOnly(0x0421, 0x3842494D, 0x03ED0300, 4096, 3, {0, 0});
+     },
      LoadResult::kImageDataFailed},
     {"ChannelBytesTimesChannelsBeyond64Bits",
-     [] { return HeaderOnly(2, 1000000, 0x7FFFFFFF, 8 * 4095, 3, {0, 0}); }, LoadResult::kImageDataFailed},
-    {"RowCountsBeyond32Bits", [] { return HeaderOnly(0x7FFF, 0x7FFFFFFF, 1, 1, 0, {0, 1}); },
+     [] {
+         return HeaderOnly(2, 1000000, 0x7FFFFFFF, 8 * 4095, 3, {0, 0});
+     },
+     LoadResult::kImageDataFailed},
+    {"RowCountsBeyond32Bits",
+     [] {
+         return HeaderOnly(0x7FFF, 0x7FFFFFFF, 1, 1, 0, {0, 1});
+     },
      LoadResult::kImageDataFailed},
 
     // Section lengths of 2 GiB in a file of a few bytes.
@@ -105,7 +117,9 @@ const DamagedFile kDamagedFiles[] = {
     {"LayerSectionLengthMax", [] { return WithSections(kEmptySection, kEmptySection, kMaxLength, kRawRgb2x2); },
      LoadResult::kTruncatedImageData},
     {"LayerSectionLengthMostNegative",
-     [] { return WithSections(kEmptySection, kEmptySection, {0x80, 0, 0, 0}, kRawRgb2x2); },
+     [] {
+         return WithSections(kEmptySection, kEmptySection, {0x80, 0, 0, 0}, kRawRgb2x2);
+     },
      LoadResult::kBadLayerSection},
     {"AlphaNamesDeclaredAt2GiB",
      [] {
@@ -163,9 +177,16 @@ const DamagedFile kDamagedFiles[] = {
          return HeaderOnly(1, 2, 2, 8, 1, ByteWriter().U16(1).U16(2).U16(2).U8(0x81).U8(9).Get());
      },
      LoadResult::kOk},
-    {"IndexedWithoutPalette", [] { return HeaderOnly(1, 2, 2, 8, 2, RawImageData({1, 2, 3, 4})); },
+    {"IndexedWithoutPalette",
+     [] {
+         return HeaderOnly(1, 2, 2, 8, 2, RawImageData({1, 2, 3, 4}));
+     },
      LoadResult::kCannotShow},
-    {"DepthZeroOnAFreshDocument", [] { return HeaderOnly(3, 2, 2, 0, 3, {0, 0}); }, LoadResult::kNoDisplayBitmap},
+    {"DepthZeroOnAFreshDocument",
+     [] {
+         return HeaderOnly(3, 2, 2, 0, 3, {0, 0});
+     },
+     LoadResult::kNoDisplayBitmap},
 };
 
 class DamagedFiles : public testing::TestWithParam<DamagedFile> {};

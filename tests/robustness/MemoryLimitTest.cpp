@@ -2,19 +2,19 @@
 // is refused with -6 just below what its load needs and loads at it, the
 // figure the load works out is what it really holds, and a file of names
 // costs little more than its own size.
-#include <gtest/gtest.h>
-
-#include <cstdint>
-#include <functional>
-#include <ostream>
-#include <string>
+#include "psd/MemoryLimit.h"
 
 #include "platform/core/gdi.h"
 #include "psd/LoadResult.h"
-#include "psd/MemoryLimit.h"
 #include "tests/robustness/MeasuredLoad.h"
 #include "tests/support/BitmapPixels.h"
 #include "tests/support/SampleFiles.h"
+
+#include <cstdint>
+#include <functional>
+#include <gtest/gtest.h>
+#include <ostream>
+#include <string>
 
 namespace {
 

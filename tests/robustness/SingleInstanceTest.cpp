@@ -3,10 +3,9 @@
 // user, simultaneous starts, other displays, a crashed viewer's socket, and
 // peers that send too much or nothing. Each start is a probe process on the
 // real entry point; "another user" is a real one when the tests run as root.
-#include <gtest/gtest.h>
+#include "platform/main/singleinstance.h"
 
 #include "platform/main/instancechannel.h"
-#include "platform/main/singleinstance.h"
 #include "tests/platform/main/StartProbe.h"
 
 #include <QDeadlineTimer>
@@ -15,6 +14,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <poll.h>
 #include <sys/socket.h>
@@ -55,7 +55,8 @@ UniqueFd ListenAt(const std::string& path)
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-    if (::bind(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(fd.Get(), 8) != 0)
+    if (::bind(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd.Get(), 8) != 0)
         fd.Reset();
     return fd;
 }
@@ -227,42 +228,40 @@ void MakeOwnTemp(Starts& starts, QProcessEnvironment& environment, fs::perms per
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StartFolders,
-    testing::Values(
-        FolderCase{"private_runtime_folder", false, [](Starts&, QProcessEnvironment&) {}, Place::Runtime, nullptr},
-        FolderCase{"runtime_folder_unset", false,
-                   [](Starts&, QProcessEnvironment& environment) { environment.remove("XDG_RUNTIME_DIR"); },
-                   Place::OwnTemp, nullptr},
-        FolderCase{"runtime_folder_open_to_others", false,
-                   [](Starts& starts, QProcessEnvironment&) {
-                       Chmod(starts.m_runtime, fs::perms::owner_all | fs::perms::others_all);
-                   },
-                   Place::OwnTemp, Runtime},
-        FolderCase{"runtime_folder_of_another_user", true,
-                   [](Starts& starts, QProcessEnvironment&) {
-                       EXPECT_EQ(::chown(starts.m_runtime.c_str(), kOtherUid, kOtherUid), 0);
-                   },
-                   Place::OwnTemp, Runtime},
-        FolderCase{"runtime_folder_symlink", false,
-                   [](Starts& starts, QProcessEnvironment&) {
-                       ReplaceBySymlink(starts.m_runtime);
-                   },
-                   Place::OwnTemp, RuntimeTarget},
-        FolderCase{"temp_folder_squatted_by_another_user", true,
-                   [](Starts& starts, QProcessEnvironment& environment) {
-                       MakeOwnTemp(starts, environment, fs::perms::owner_all, kOtherUid);
-                   },
-                   Place::Nowhere, nullptr},
-        FolderCase{"temp_folder_open_to_others", false,
-                   [](Starts& starts, QProcessEnvironment& environment) {
-                       MakeOwnTemp(starts, environment, fs::perms::all, ::geteuid());
-                   },
-                   Place::Nowhere, nullptr},
-        FolderCase{"temp_folder_symlink", false,
-                   [](Starts& starts, QProcessEnvironment& environment) {
-                       MakeOwnTemp(starts, environment, fs::perms::owner_all, ::geteuid());
-                       ReplaceBySymlink(starts.OwnTempFolder());
-                   },
-                   Place::Nowhere, OwnTempTarget}),
+    testing::Values(FolderCase{"private_runtime_folder", false, [](Starts&, QProcessEnvironment&) {}, Place::Runtime,
+                               nullptr},
+                    FolderCase{"runtime_folder_unset", false,
+                               [](Starts&, QProcessEnvironment& environment) { environment.remove("XDG_RUNTIME_DIR"); },
+                               Place::OwnTemp, nullptr},
+                    FolderCase{"runtime_folder_open_to_others", false,
+                               [](Starts& starts, QProcessEnvironment&) {
+                                   Chmod(starts.m_runtime, fs::perms::owner_all | fs::perms::others_all);
+                               },
+                               Place::OwnTemp, Runtime},
+                    FolderCase{"runtime_folder_of_another_user", true,
+                               [](Starts& starts, QProcessEnvironment&) {
+                                   EXPECT_EQ(::chown(starts.m_runtime.c_str(), kOtherUid, kOtherUid), 0);
+                               },
+                               Place::OwnTemp, Runtime},
+                    FolderCase{"runtime_folder_symlink", false,
+                               [](Starts& starts, QProcessEnvironment&) { ReplaceBySymlink(starts.m_runtime); },
+                               Place::OwnTemp, RuntimeTarget},
+                    FolderCase{"temp_folder_squatted_by_another_user", true,
+                               [](Starts& starts, QProcessEnvironment& environment) {
+                                   MakeOwnTemp(starts, environment, fs::perms::owner_all, kOtherUid);
+                               },
+                               Place::Nowhere, nullptr},
+                    FolderCase{"temp_folder_open_to_others", false,
+                               [](Starts& starts, QProcessEnvironment& environment) {
+                                   MakeOwnTemp(starts, environment, fs::perms::all, ::geteuid());
+                               },
+                               Place::Nowhere, nullptr},
+                    FolderCase{"temp_folder_symlink", false,
+                               [](Starts& starts, QProcessEnvironment& environment) {
+                                   MakeOwnTemp(starts, environment, fs::perms::owner_all, ::geteuid());
+                                   ReplaceBySymlink(starts.OwnTempFolder());
+                               },
+                               Place::Nowhere, OwnTempTarget}),
     [](const testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Starts, OfEightSimultaneousStartsExactlyOneRuns)
@@ -409,8 +408,7 @@ std::string Oversized()
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StartPeers,
-                         testing::Values(PeerCase{"silent", "", false},
-                                         PeerCase{"oversized", Oversized(), true},
+                         testing::Values(PeerCase{"silent", "", false}, PeerCase{"oversized", Oversized(), true},
                                          PeerCase{"oversized_never_ending", Oversized(), false},
                                          PeerCase{"unfinished_request", "open", false},
                                          PeerCase{"malformed_request", std::string("open\0rel.psd\0", 13), true}),

@@ -2,23 +2,21 @@
 // what the shell or a file manager can hand the loader. Folders, FIFOs,
 // sockets and devices are refused at the open (-1, with the reason in errno)
 // and never wait; names that are not UTF-8 load like any other.
-#include <gtest/gtest.h>
+#include "psd/LoadResult.h"
+#include "psd/PsdDocument.h"
+#include "tests/support/SampleFiles.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <ostream>
 #include <string>
-
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
-
-#include "psd/LoadResult.h"
-#include "psd/PsdDocument.h"
-#include "tests/support/SampleFiles.h"
 
 namespace {
 
@@ -81,7 +79,8 @@ std::string DeviceNull(const std::string&, int&)
 
 std::string NamedInLatin1(const std::string& folder, int&)
 {
-    return WritePicture(folder + "/Gr\xF6\xDF" "e.psd");
+    return WritePicture(folder + "/Gr\xF6\xDF"
+                                 "e.psd");
 }
 
 std::string NamedByteFF(const std::string& folder, int&)

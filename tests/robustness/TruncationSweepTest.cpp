@@ -1,16 +1,15 @@
 // Every prefix of a few sample files, loaded on a fresh document and on one
 // that holds a picture: each gives a failure code of the table, never 0, and
 // asks for no more memory than the whole file does.
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <ostream>
-
 #include "psd/LoadResult.h"
 #include "tests/robustness/MeasuredLoad.h"
 #include "tests/support/SampleFiles.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <ostream>
 
 namespace {
 

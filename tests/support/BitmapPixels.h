@@ -2,9 +2,9 @@
 // colours in raster order.
 #pragma once
 
-#include <vector>
-
 #include "platform/core/gdi.h"
+
+#include <vector>
 
 inline std::vector<COLORREF> BitmapPixels(HBITMAP bitmap)
 {

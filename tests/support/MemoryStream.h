@@ -2,9 +2,9 @@
 // the object goes away.
 #pragma once
 
-#include <cstdio>
-
 #include "tests/support/PsdBuilder.h"
+
+#include <cstdio>
 
 class MemoryStream {
 public:

@@ -134,7 +134,8 @@ inline Bytes RleImageData(const Bytes& planes, int channels, int height, std::si
     ByteWriter rows;
     for (int c = 0; c < channels; ++c) {
         for (int y = 0; y < height; ++y) {
-            const auto start = planes.begin() + static_cast<std::ptrdiff_t>((static_cast<std::size_t>(c) * height + y) * rowBytes);
+            const auto start =
+                planes.begin() + static_cast<std::ptrdiff_t>((static_cast<std::size_t>(c) * height + y) * rowBytes);
             const Bytes packed = PackBitsLiteral(Bytes(start, start + static_cast<std::ptrdiff_t>(rowBytes)));
             counts.U16(static_cast<unsigned>(packed.size()));
             rows.Append(packed);
@@ -165,7 +166,10 @@ struct PsdFile {
     Bytes Build() const
     {
         ByteWriter w;
-        w.Append(header).Append(SectionBytes(colorModeData)).Append(SectionBytes(resources)).Append(SectionBytes(layers));
+        w.Append(header)
+            .Append(SectionBytes(colorModeData))
+            .Append(SectionBytes(resources))
+            .Append(SectionBytes(layers));
         w.Append(imageData);
         return w.Get();
     }

@@ -4,10 +4,10 @@
 // fuzzer's seed writer writes them out as its starting corpus.
 #pragma once
 
+#include "tests/support/PsdBuilder.h"
+
 #include <string>
 #include <vector>
-
-#include "tests/support/PsdBuilder.h"
 
 struct SampleFile {
     std::string name;
@@ -66,7 +66,8 @@ inline PsdFile SamplePicture(int channels, int width, int height, int depth, int
                                             : static_cast<std::size_t>(width) * static_cast<std::size_t>(depth / 8);
     const Bytes planes = SamplePlanes(rowBytes * static_cast<std::size_t>(height) * static_cast<std::size_t>(channels));
     PsdFile file;
-    file.header = HeaderBytes(channels, static_cast<std::uint32_t>(height), static_cast<std::uint32_t>(width), depth, mode);
+    file.header =
+        HeaderBytes(channels, static_cast<std::uint32_t>(height), static_cast<std::uint32_t>(width), depth, mode);
     if (mode == 2)
         file.colorModeData = SamplePalette();
     file.resources = EveryKnownResource();
@@ -101,15 +102,17 @@ inline std::vector<SampleFile> SampleFiles()
         int mode;
     };
     static const Kind kinds[] = {
-        {"gray8", 1, 8, 1},      {"gray16", 1, 16, 1},     {"grayalpha8", 2, 8, 1}, {"indexed8", 1, 8, 2},
-        {"rgb8", 3, 8, 3},       {"rgb16", 3, 16, 3},      {"rgba8", 4, 8, 3},      {"cmyk8", 4, 8, 4},
-        {"cmyk16", 4, 16, 4},    {"multichannel8", 3, 8, 7}, {"duotone8", 1, 8, 8}, {"lab8", 3, 8, 9},
-        {"lab16", 3, 16, 9},     {"bitmap1", 1, 1, 0},     {"rgb32", 3, 32, 3},
+        {"gray8", 1, 8, 1},   {"gray16", 1, 16, 1},       {"grayalpha8", 2, 8, 1}, {"indexed8", 1, 8, 2},
+        {"rgb8", 3, 8, 3},    {"rgb16", 3, 16, 3},        {"rgba8", 4, 8, 3},      {"cmyk8", 4, 8, 4},
+        {"cmyk16", 4, 16, 4}, {"multichannel8", 3, 8, 7}, {"duotone8", 1, 8, 8},   {"lab8", 3, 8, 9},
+        {"lab16", 3, 16, 9},  {"bitmap1", 1, 1, 0},       {"rgb32", 3, 32, 3},
     };
     std::vector<SampleFile> files;
     for (const Kind& kind : kinds) {
-        files.push_back({std::string(kind.name) + "-raw", SamplePicture(kind.channels, 3, 2, kind.depth, kind.mode, false).Build()});
-        files.push_back({std::string(kind.name) + "-rle", SamplePicture(kind.channels, 3, 2, kind.depth, kind.mode, true).Build()});
+        files.push_back({std::string(kind.name) + "-raw",
+                         SamplePicture(kind.channels, 3, 2, kind.depth, kind.mode, false).Build()});
+        files.push_back(
+            {std::string(kind.name) + "-rle", SamplePicture(kind.channels, 3, 2, kind.depth, kind.mode, true).Build()});
     }
     // The compressions the reader refuses.
     for (int code : {2, 3, 4}) {

@@ -2,14 +2,14 @@
 // the test is done.
 #pragma once
 
+#include "platform/core/cstring.h"
+#include "tests/support/PsdBuilder.h"
+
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
-
-#include "platform/core/cstring.h"
-#include "tests/support/PsdBuilder.h"
 
 class TempFile {
 public:

@@ -17,8 +17,8 @@ protected:
         std::vector<std::string> inputs;
         for (int i = 0; i < count; ++i) {
             const int size = 8 + (count - i) * 24;
-            inputs.push_back(m_folder.Write("picture" + std::to_string(i) + ".psd", RgbPsdOfSize(size, size / 2, i))
-                                 .string());
+            inputs.push_back(
+                m_folder.Write("picture" + std::to_string(i) + ".psd", RgbPsdOfSize(size, size / 2, i)).string());
         }
         return inputs;
     }

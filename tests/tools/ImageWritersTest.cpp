@@ -95,8 +95,10 @@ PngLayout LayoutOf(const Bytes& png, std::size_t width, std::size_t height)
     PngLayout layout;
     Bytes stream;
     for (std::size_t at = 8; at + 12 <= png.size();) {
-        const std::size_t length = static_cast<std::size_t>(png[at]) << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3];
-        if (std::string(png.begin() + static_cast<std::ptrdiff_t>(at) + 4, png.begin() + static_cast<std::ptrdiff_t>(at) + 8) == "IDAT") {
+        const std::size_t length =
+            static_cast<std::size_t>(png[at]) << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3];
+        if (std::string(png.begin() + static_cast<std::ptrdiff_t>(at) + 4,
+                        png.begin() + static_cast<std::ptrdiff_t>(at) + 8) == "IDAT") {
             stream.insert(stream.end(), png.begin() + static_cast<std::ptrdiff_t>(at + 8),
                           png.begin() + static_cast<std::ptrdiff_t>(at + 8 + length));
             ++layout.nIdatChunks;
@@ -143,8 +145,7 @@ TEST_P(PngWriterCases, EveryFilterTypeReadsBackThroughLibpng)
     ScratchFolder folder;
     std::string error;
     ASSERT_TRUE(WritePngFile(folder / "one.png", *bitmap.Handle(), PngOptions{c.nLevel, 1}, error)) << error;
-    ASSERT_TRUE(WritePngFile(folder / "many.png", *bitmap.Handle(), PngOptions{c.nLevel, c.nThreads}, error))
-        << error;
+    ASSERT_TRUE(WritePngFile(folder / "many.png", *bitmap.Handle(), PngOptions{c.nLevel, c.nThreads}, error)) << error;
     ExpectPngMatchesBitmap(folder / "many.png", bitmap.Handle());
     const Bytes png = ReadAllBytes(folder / "many.png");
     EXPECT_EQ(png, ReadAllBytes(folder / "one.png")) << "threads change the file";

@@ -1,7 +1,8 @@
 // The all-or-nothing output file: what a replaced file keeps, links,
 // temporary names, and what is left behind when anything fails.
-#include "tests/tools/ToolTestSupport.h"
 #include "tools/OutputFile.h"
+
+#include "tests/tools/ToolTestSupport.h"
 
 #include <climits>
 #include <gtest/gtest.h>
@@ -127,8 +128,7 @@ TEST_P(SymbolicLinkOutput, IsWrittenAtTheLinksTargetAndStaysALink)
     if (c.bFileExists)
         folder.Write("real/picture.png", {'o', 'l', 'd'});
     for (std::size_t i = 0; i < c.links.size(); ++i) {
-        const std::filesystem::path next =
-            i + 1 < c.links.size() ? folder / c.links[i + 1] : file;
+        const std::filesystem::path next = i + 1 < c.links.size() ? folder / c.links[i + 1] : file;
         std::filesystem::create_symlink(c.bAbsolute ? next : std::filesystem::relative(next, folder.Path()),
                                         folder / c.links[i]);
     }
@@ -141,12 +141,12 @@ TEST_P(SymbolicLinkOutput, IsWrittenAtTheLinksTargetAndStaysALink)
     EXPECT_EQ(std::filesystem::directory_iterator(folder / "real")->path().filename(), "picture.png");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Links, SymbolicLinkOutput,
-    testing::Values(LinkCase{"Relative", {"link.png"}, true, false}, LinkCase{"Absolute", {"link.png"}, true, true},
-                    LinkCase{"ChainOfTwo", {"first.png", "second.png"}, true, false},
-                    LinkCase{"DanglingMakesTheFile", {"link.png"}, false, false}),
-    [](const testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.szName); });
+INSTANTIATE_TEST_SUITE_P(Links, SymbolicLinkOutput,
+                         testing::Values(LinkCase{"Relative", {"link.png"}, true, false},
+                                         LinkCase{"Absolute", {"link.png"}, true, true},
+                                         LinkCase{"ChainOfTwo", {"first.png", "second.png"}, true, false},
+                                         LinkCase{"DanglingMakesTheFile", {"link.png"}, false, false}),
+                         [](const testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.szName); });
 
 TEST(OutputFile, ALinkLoopIsReportedAndNothingIsWritten)
 {

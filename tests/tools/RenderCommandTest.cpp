@@ -7,9 +7,9 @@
 #include "psd/PsdDocument.h"
 #include "tests/tools/ToolTestSupport.h"
 
-#include <gtest/gtest.h>
 #include <cerrno>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,37 +67,36 @@ TEST_P(RenderUsage, IsRefusedWithStatusTwoBeforeAnythingIsLoaded)
     EXPECT_TRUE(folder.Names().empty()) << "nothing is written";
 }
 
-INSTANTIATE_TEST_SUITE_P(Arguments, RenderUsage,
-                         testing::Values(UsageCase{"Nothing", {}}, UsageCase{"OnlyOneName", {"in.psd"}},
-                                         UsageCase{"OnlyTheOutput", {"out.png"}},
-                                         UsageCase{"OutputWithoutExtension", {"in.psd", "out"}},
-                                         UsageCase{"OtherExtension", {"in.psd", "out.jpg"}},
-                                         UsageCase{"ExtensionOnlyInTheMiddle", {"in.psd", "out.png.txt"}},
-                                         UsageCase{"UnknownOption", {"--colour", "in.psd", "out.png"}},
-                                         UsageCase{"UnknownShortOption", {"in.psd", "-x", "out.bmp"}},
-                                         UsageCase{"OnlyTheEndOfOptions", {"--", "out.bmp"}},
-                                         UsageCase{"NoJobs", {"-j", "0", "-o", ".", "in.psd"}},
-                                         UsageCase{"TooManyJobs", {"--jobs=257", "-o", ".", "in.psd"}},
-                                         UsageCase{"JobsNotANumber", {"-j4x", "-o", ".", "in.psd"}},
-                                         UsageCase{"SizeZero", {"-s", "0", "in.psd", "out.png"}},
-                                         UsageCase{"SizeNegative", {"--size", "-5", "in.psd", "out.png"}},
-                                         UsageCase{"PngLevelTooHigh", {"--png-level", "13", "in.psd", "out.png"}},
-                                         UsageCase{"PngLevelZero", {"--png-level=0", "in.psd", "out.png"}},
-                                         UsageCase{"UnknownFormat", {"--format", "gif", "in.psd", "out"}},
-                                         UsageCase{"ValueMissing", {"in.psd", "out.png", "--size"}},
-                                         UsageCase{"BatchWithoutInputs", {"-o", "."}},
-                                         UsageCase{"MemoryLimitZero", {"--memory-limit", "0", "in.psd", "out.png"}},
-                                         UsageCase{"MemoryLimitNotASize", {"--memory-limit=lots", "in.psd", "out.png"}}),
-                         [](const testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.szName); });
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, RenderUsage,
+    testing::Values(
+        UsageCase{"Nothing", {}}, UsageCase{"OnlyOneName", {"in.psd"}}, UsageCase{"OnlyTheOutput", {"out.png"}},
+        UsageCase{"OutputWithoutExtension", {"in.psd", "out"}}, UsageCase{"OtherExtension", {"in.psd", "out.jpg"}},
+        UsageCase{"ExtensionOnlyInTheMiddle", {"in.psd", "out.png.txt"}},
+        UsageCase{"UnknownOption", {"--colour", "in.psd", "out.png"}},
+        UsageCase{"UnknownShortOption", {"in.psd", "-x", "out.bmp"}},
+        UsageCase{"OnlyTheEndOfOptions", {"--", "out.bmp"}}, UsageCase{"NoJobs", {"-j", "0", "-o", ".", "in.psd"}},
+        UsageCase{"TooManyJobs", {"--jobs=257", "-o", ".", "in.psd"}},
+        UsageCase{"JobsNotANumber", {"-j4x", "-o", ".", "in.psd"}},
+        UsageCase{"SizeZero", {"-s", "0", "in.psd", "out.png"}},
+        UsageCase{"SizeNegative", {"--size", "-5", "in.psd", "out.png"}},
+        UsageCase{"PngLevelTooHigh", {"--png-level", "13", "in.psd", "out.png"}},
+        UsageCase{"PngLevelZero", {"--png-level=0", "in.psd", "out.png"}},
+        UsageCase{"UnknownFormat", {"--format", "gif", "in.psd", "out"}},
+        UsageCase{"ValueMissing", {"in.psd", "out.png", "--size"}}, UsageCase{"BatchWithoutInputs", {"-o", "."}},
+        UsageCase{"MemoryLimitZero", {"--memory-limit", "0", "in.psd", "out.png"}},
+        UsageCase{"MemoryLimitNotASize", {"--memory-limit=lots", "in.psd", "out.png"}}),
+    [](const testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.szName); });
 
 TEST(RenderHelp, ExplainsBothFormsAndSucceeds)
 {
     for (const char* option : {"--help", "-h"}) {
         const CommandRun run = RunCommand({"in.psd", option, "out.txt"});
         EXPECT_EQ(run.nExit, RenderExit::kWritten) << option;
-        for (const char* text : {"Usage: quarnel-render [OPTION...] INPUT.psd [MORE.psd ...] OUTPUT.bmp|OUTPUT.png",
-                                 "quarnel-render [OPTION...] -o FOLDER INPUT.psd...", "Hard links to a replaced file are split",
-                                 "--png-level", "--size", "--jobs", "--quiet", "--version", "Exit status"})
+        for (const char* text :
+             {"Usage: quarnel-render [OPTION...] INPUT.psd [MORE.psd ...] OUTPUT.bmp|OUTPUT.png",
+              "quarnel-render [OPTION...] -o FOLDER INPUT.psd...", "Hard links to a replaced file are split",
+              "--png-level", "--size", "--jobs", "--quiet", "--version", "Exit status"})
             EXPECT_NE(run.strOut.find(text), std::string::npos) << text;
         EXPECT_EQ(run.strErr, "");
     }
@@ -135,15 +134,19 @@ TEST_P(RenderMemoryLimit, RefusesAPictureOverTheLimitAndSaysSo)
     EXPECT_EQ(after.Load(CString::FromUtf8(input)), LoadResult::kOk) << "the limit outlived the command";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Limits, RenderMemoryLimit,
-    testing::Values(LimitCase{"BelowTheNeed", {"--memory-limit", "1M"}, LoadResult::kImageDataFailed,
-                              "larger than the memory limit of 1 MiB"},
-                    LimitCase{"InBytes", {"--memory-limit=1000000"}, LoadResult::kImageDataFailed,
-                              "larger than the memory limit of 1000000 bytes"},
-                    LimitCase{"AboveTheNeed", {"--memory-limit", "64M"}, LoadResult::kOk, nullptr},
-                    LimitCase{"ThumbnailUnderItsOwnLimit", {"-s", "16"}, LoadResult::kOk, nullptr}),
-    [](const testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.szName); });
+INSTANTIATE_TEST_SUITE_P(Limits, RenderMemoryLimit,
+                         testing::Values(LimitCase{"BelowTheNeed",
+                                                   {"--memory-limit", "1M"},
+                                                   LoadResult::kImageDataFailed,
+                                                   "larger than the memory limit of 1 MiB"},
+                                         LimitCase{"InBytes",
+                                                   {"--memory-limit=1000000"},
+                                                   LoadResult::kImageDataFailed,
+                                                   "larger than the memory limit of 1000000 bytes"},
+                                         LimitCase{"AboveTheNeed", {"--memory-limit", "64M"}, LoadResult::kOk, nullptr},
+                                         LimitCase{
+                                             "ThumbnailUnderItsOwnLimit", {"-s", "16"}, LoadResult::kOk, nullptr}),
+                         [](const testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.szName); });
 
 TEST(RenderVersion, PrintsTheProjectVersion)
 {
@@ -319,20 +322,22 @@ TEST_P(RenderMessages, SayWhyAFileIsRefused)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, RenderMessages,
-    testing::Values(
-        MessageCase{"LargeDocument", SmallRgbPsdWithVersion(2), LoadResult::kBadHeader,
-                    "a PSB large document (version 2), which is not supported"},
-        MessageCase{"OtherVersion", SmallRgbPsdWithVersion(3), LoadResult::kBadHeader,
-                    LoadResult::Meaning(LoadResult::kBadHeader)},
-        MessageCase{"ThirtyTwoBits", RgbPsdOfDepth(32), LoadResult::kNoDisplayBitmap,
-                    "32 bits per channel are not supported"},
-        MessageCase{"OneBit", RgbPsdOfDepth(1), LoadResult::kNoDisplayBitmap,
-                    "1 bit per channel is not supported"},
-        MessageCase{"NotAPsd", {'n', 'o', 't', ' ', 'a', ' ', 'P', 'S', 'D'}, LoadResult::kBadHeader,
-                    LoadResult::Meaning(LoadResult::kBadHeader)}),
-    [](const testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.szName); });
+INSTANTIATE_TEST_SUITE_P(Files, RenderMessages,
+                         testing::Values(MessageCase{"LargeDocument", SmallRgbPsdWithVersion(2), LoadResult::kBadHeader,
+                                                     "a PSB large document (version 2), which is not supported"},
+                                         MessageCase{"OtherVersion", SmallRgbPsdWithVersion(3), LoadResult::kBadHeader,
+                                                     LoadResult::Meaning(LoadResult::kBadHeader)},
+                                         MessageCase{"ThirtyTwoBits", RgbPsdOfDepth(32), LoadResult::kNoDisplayBitmap,
+                                                     "32 bits per channel are not supported"},
+                                         MessageCase{"OneBit", RgbPsdOfDepth(1), LoadResult::kNoDisplayBitmap,
+                                                     "1 bit per channel is not supported"},
+                                         MessageCase{"NotAPsd",
+                                                     {'n', 'o', 't', ' ', 'a', ' ', 'P', 'S', 'D'},
+                                                     LoadResult::kBadHeader,
+                                                     LoadResult::Meaning(LoadResult::kBadHeader)}),
+                         [](const testing::TestParamInfo<MessageCase>& info) {
+                             return std::string(info.param.szName);
+                         });
 
 // After a picture was shown, a 32-bit file is refused with its own code;
 // the text still names the depth of the file that was refused.
@@ -341,9 +346,8 @@ TEST_F(RenderCommand, ADepthRefusedAfterAPictureNamesTheDepth)
     const std::filesystem::path deep = m_folder.Write("deep.psd", RgbPsdOfDepth(32));
     const CommandRun run = RunCommand({m_rgb.string(), deep.string(), (m_folder / "out.png").string()});
     EXPECT_EQ(run.nExit, RenderExit::kFailed);
-    EXPECT_EQ(run.strOut, LoadLine(m_rgb.string(), 0) +
-                              LoadLine(deep.string(), LoadResult::kUnsupportedDepth,
-                                       "32 bits per channel are not supported"));
+    EXPECT_EQ(run.strOut, LoadLine(m_rgb.string(), 0) + LoadLine(deep.string(), LoadResult::kUnsupportedDepth,
+                                                                 "32 bits per channel are not supported"));
 }
 
 // Inputs that are no regular file are refused at once, with the reason;

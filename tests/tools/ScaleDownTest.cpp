@@ -1,6 +1,7 @@
 // Scaling down for thumbnails: the size chosen, and exact box averages.
-#include "tests/tools/ToolTestSupport.h"
 #include "tools/ScaleDown.h"
+
+#include "tests/tools/ToolTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -30,15 +31,16 @@ TEST_P(ScaledSizes, GiveTheLongerSideAndKeepTheProportions)
     EXPECT_EQ(height, c.nExpectedHeight);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pictures, ScaledSizes,
-    testing::Values(SizeCase{"Landscape", 4000, 3000, 256, 256, 192}, SizeCase{"Portrait", 1024, 1352, 128, 97, 128},
-                    SizeCase{"Square", 640, 640, 100, 100, 100}, SizeCase{"RoundsToNearest", 1000, 333, 100, 100, 33},
-                    SizeCase{"RoundsHalfUp", 1000, 335, 100, 100, 34},
-                    SizeCase{"ThinSideStaysOnePixel", 37, 1, 10, 10, 1},
-                    SizeCase{"SmallerIsNotEnlarged", 101, 55, 256, 101, 55},
-                    SizeCase{"EqualIsKept", 256, 100, 256, 256, 100}),
-    [](const testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.szName); });
+INSTANTIATE_TEST_SUITE_P(Pictures, ScaledSizes,
+                         testing::Values(SizeCase{"Landscape", 4000, 3000, 256, 256, 192},
+                                         SizeCase{"Portrait", 1024, 1352, 128, 97, 128},
+                                         SizeCase{"Square", 640, 640, 100, 100, 100},
+                                         SizeCase{"RoundsToNearest", 1000, 333, 100, 100, 33},
+                                         SizeCase{"RoundsHalfUp", 1000, 335, 100, 100, 34},
+                                         SizeCase{"ThinSideStaysOnePixel", 37, 1, 10, 10, 1},
+                                         SizeCase{"SmallerIsNotEnlarged", 101, 55, 256, 101, 55},
+                                         SizeCase{"EqualIsKept", 256, 100, 256, 256, 100}),
+                         [](const testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.szName); });
 
 // A bitmap whose rows are given as blue-green-red bytes, top row first.
 HBITMAP BitmapOfRows(LONG width, const std::vector<Bytes>& rows)
@@ -56,8 +58,8 @@ Bytes RowOf(HBITMAP bitmap, LONG y)
 
 TEST(ScaleDown, AveragesWholeBlocks)
 {
-    HBITMAP source = BitmapOfRows(4, {{0, 0, 0, 10, 20, 30, 100, 100, 100, 0, 0, 0},
-                                      {40, 60, 80, 50, 100, 150, 0, 0, 0, 255, 255, 255}});
+    HBITMAP source = BitmapOfRows(
+        4, {{0, 0, 0, 10, 20, 30, 100, 100, 100, 0, 0, 0}, {40, 60, 80, 50, 100, 150, 0, 0, 0, 255, 255, 255}});
     HBITMAP scaled = ScaleDown(*source, 2, 1);
     ASSERT_NE(scaled, nullptr);
     // (0 + 10 + 40 + 50) / 4 = 25, (0 + 20 + 60 + 100) / 4 = 45, ...; 355 / 4 rounds to 89.

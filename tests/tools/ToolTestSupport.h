@@ -4,9 +4,9 @@
 
 #include "platform/core/gdi.h"
 #include "tests/conformance/PngFile.h"
-#include "tools/RenderCommand.h"
 #include "tests/support/BitmapPixels.h"
 #include "tests/support/PsdBuilder.h"
+#include "tools/RenderCommand.h"
 
 #include <algorithm>
 #include <atomic>

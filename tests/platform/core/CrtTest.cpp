@@ -1,16 +1,15 @@
-#include <gtest/gtest.h>
+#include "platform/core/crt.h"
+
+#include "tests/support/TempFile.h"
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <string>
-
 #include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include "platform/core/crt.h"
-#include "tests/support/TempFile.h"
 
 namespace {
 
@@ -23,7 +22,8 @@ std::u16string Widened(std::string_view bytes)
 
 TEST(WideOpen, OpensAFileWithANonAsciiName)
 {
-    TempFile file({'8', 'B', 'P', 'S'}, "Bildgr\xC3\xB6\xC3\x9F" "e-\xE7\x94\xBB\xE5\x83\x8F.psd");
+    TempFile file({'8', 'B', 'P', 'S'}, "Bildgr\xC3\xB6\xC3\x9F"
+                                        "e-\xE7\x94\xBB\xE5\x83\x8F.psd");
     FILE* stream = _wfopen(file.WidePath(), u"rb");
     ASSERT_NE(stream, nullptr);
     char bytes[4] = {};

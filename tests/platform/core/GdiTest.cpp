@@ -23,7 +23,7 @@ BITMAPINFO Info24(LONG width, LONG height)
 
 // A bitmap selected into a memory context of its own for the length of a test.
 class Canvas {
-  public:
+public:
     Canvas(LONG width, LONG height)
     {
         const BITMAPINFO info = Info24(width, height);
@@ -49,7 +49,7 @@ class Canvas {
         return {bits, bits + m_hBitmap->nStride * static_cast<std::size_t>(m_hBitmap->nHeight)};
     }
 
-  private:
+private:
     HBITMAP m_hBitmap = nullptr;
     HDC m_hdc = nullptr;
     HGDIOBJ m_hPrevious = nullptr;

@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
+#include "platform/main/commandline.h"
 
 #include "QuarnelVersion.h"
-#include "platform/main/commandline.h"
 #include "platform/main/instancechannel.h"
 #include "tests/platform/main/StartProbe.h"
 
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace {
@@ -91,8 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(RequestCase{"raise", "raise\0"s, true, ""},
                     RequestCase{"open", "open\0/a/b.psd\0"s, true, "/a/b.psd"},
                     RequestCase{"open_bytes_not_utf8", "open\0/\xFF\n.psd\0"s, true, "/\xFF\n.psd"},
-                    RequestCase{"empty", ""s, false, ""},
-                    RequestCase{"raise_unterminated", "raise"s, false, ""},
+                    RequestCase{"empty", ""s, false, ""}, RequestCase{"raise_unterminated", "raise"s, false, ""},
                     RequestCase{"open_relative_path", "open\0a.psd\0"s, false, ""},
                     RequestCase{"open_empty_path", "open\0\0"s, false, ""},
                     RequestCase{"open_unterminated", "open\0/a.psd"s, false, ""},

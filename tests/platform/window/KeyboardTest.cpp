@@ -75,9 +75,9 @@ struct KeyCase {
     int key;
     Qt::KeyboardModifiers modifiers;
     const char* text;
-    UINT keyMessage;     // WM_KEYDOWN, or WM_SYSKEYDOWN with Alt
+    UINT keyMessage; // WM_KEYDOWN, or WM_SYSKEYDOWN with Alt
     WPARAM virtualKey;
-    UINT translated;     // the message that became the command; 0: none
+    UINT translated; // the message that became the command; 0: none
     WORD nCommand;
 };
 
@@ -128,15 +128,14 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, KeyboardKeys,
     ::testing::Values(
         KeyCase{"CtrlK", Qt::Key_K, Qt::ControlModifier, "\x0b", WM_KEYDOWN, 'K', WM_KEYDOWN, 31},
-        KeyCase{"CtrlShiftK", Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier, "\x0b", WM_KEYDOWN, 'K',
-                WM_KEYDOWN, 32},
+        KeyCase{"CtrlShiftK", Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier, "\x0b", WM_KEYDOWN, 'K', WM_KEYDOWN,
+                32},
         KeyCase{"AltK", Qt::Key_K, Qt::AltModifier, "k", WM_SYSKEYDOWN, 'K', WM_SYSKEYDOWN, 33},
         KeyCase{"F1", Qt::Key_F1, Qt::NoModifier, "", WM_KEYDOWN, VK_F1, WM_KEYDOWN, 34},
         KeyCase{"PlainKIsTheCharacter", Qt::Key_K, Qt::NoModifier, "k", WM_KEYDOWN, 'K', WM_CHAR, 35},
         KeyCase{"CtrlLIsItsControlCharacter", Qt::Key_L, Qt::ControlModifier, "\x0c", WM_KEYDOWN, 'L', WM_CHAR, 36},
         KeyCase{"ShiftKTypesAnotherCharacter", Qt::Key_K, Qt::ShiftModifier, "K", WM_KEYDOWN, 'K', 0, 0},
-        KeyCase{"CtrlAltKHasNoEntry", Qt::Key_K, Qt::ControlModifier | Qt::AltModifier, "", WM_SYSKEYDOWN, 'K', 0,
-                0},
+        KeyCase{"CtrlAltKHasNoEntry", Qt::Key_K, Qt::ControlModifier | Qt::AltModifier, "", WM_SYSKEYDOWN, 'K', 0, 0},
         KeyCase{"EscapeHasNoEntry", Qt::Key_Escape, Qt::NoModifier, "\x1b", WM_KEYDOWN, VK_ESCAPE, 0, 0}),
     [](const ::testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
 

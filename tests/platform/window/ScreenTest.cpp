@@ -33,17 +33,14 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ScreenDensityRule,
     ::testing::Values(DensityCase{"HandheldPortrait", 240, 320, 4}, DensityCase{"HandheldLandscape", 320, 240, 4},
                       DensityCase{"SmallerStaysAtTheHandhelds", 100, 50, 4},
-                      DensityCase{"JustShortOfAQuarterMore", 299, 399, 4},
-                      DensityCase{"AQuarterMore", 300, 400, 5},
+                      DensityCase{"JustShortOfAQuarterMore", 299, 399, 4}, DensityCase{"AQuarterMore", 300, 400, 5},
                       DensityCase{"OnlyOneSideLargerIsNotDenser", 900, 240, 4},
                       DensityCase{"TwiceInPortrait", 480, 640, 8},
                       // Against 240 x 320 unturned this would be min(2.67, 1.5).
                       DensityCase{"LandscapeIsComparedWithTheTurnedScreen", 640, 480, 8},
-                      DensityCase{"SquareIsLandscape", 640, 640, 8},
-                      DensityCase{"Landscape900x700", 900, 700, 11},
+                      DensityCase{"SquareIsLandscape", 640, 640, 8}, DensityCase{"Landscape900x700", 900, 700, 11},
                       DensityCase{"Landscape1000x800", 1000, 800, 12},
-                      DensityCase{"NoOverflowOnAHugeWindow", 65535, 65535, 819},
-                      DensityCase{"NoWindowAtAll", 0, 0, 4}),
+                      DensityCase{"NoOverflowOnAHugeWindow", 65535, 65535, 819}, DensityCase{"NoWindowAtAll", 0, 0, 4}),
     [](const ::testing::TestParamInfo<DensityCase>& info) { return info.param.name; });
 
 TEST(ScreenDensityRule, AHandheldWithoutASideGivesItsOwnDensity)
@@ -148,7 +145,7 @@ TEST_F(ScreenWindowTest, ALargerWindowIsADenserScreenAndTheStartSizeComesBack)
     const int unitX = LOWORD(static_cast<UINT_PTR>(m_start.nBaseUnits));
     const int unitY = HIWORD(static_cast<UINT_PTR>(m_start.nBaseUnits));
     EXPECT_EQ(grown.nBaseUnits, static_cast<LONG>(MAKELPARAM(static_cast<WORD>(MulDiv(unitX, 10, 4)),
-                                                              static_cast<WORD>(MulDiv(unitY, 10, 4)))));
+                                                             static_cast<WORD>(MulDiv(unitY, 10, 4)))));
     // Dialog units in proportion, rounded once.
     EXPECT_EQ(grown.mapped, (RECT{MulDiv(unitX, 10, 4), MulDiv(unitY, 10, 4), 250 * unitX, 250 * unitY}));
     // What the program placed itself keeps its place relative to the dialog.
