@@ -1,12 +1,12 @@
 // Run-length channels read side by side give exactly what decoding channel
 // after channel gives: pieces of a channel decode to the same bytes as the
 // whole channel, and whenever the row byte counts do not match how the
-// channels really decode, the side-by-side reading refuses and the plain
-// one decides.
+// channels really decode, the scan of the run headers sends the load to
+// the plain decoding, which decides.
+#include "psd/BandedImageData.h"
 #include "psd/LoadResult.h"
 #include "psd/PackBits.h"
 #include "psd/PsdDocument.h"
-#include "psd/SideBySideDecode.h"
 #include "tests/support/BitmapPixels.h"
 #include "tests/support/MemoryStream.h"
 #include "tests/support/PackBitsEncoder.h"
@@ -67,14 +67,14 @@ std::vector<COLORREF> Picture(const PsdHeader& header, const Bytes& section)
     return BitmapPixels(document.m_hBitmap);
 }
 
+// Whether the scan lets the banded load read the channels side by side.
 bool ReadsSideBySideFrom(const PsdHeader& header, const Bytes& section)
 {
     SampleGeometry geometry;
     EXPECT_TRUE(SampleGeometry::FromHeader(header, geometry));
-    Bytes block(static_cast<std::size_t>(geometry.nBlockBytes));
     MemoryStream stream(section);
-    std::fseek(stream.Get(), 2, SEEK_SET); // behind the compression code
-    return ReadPackedSideBySide(stream.Get(), 2, geometry, header.nHeight, block.data());
+    std::vector<off_t> starts;
+    return ScanPackedChannels(stream.Get(), 2, geometry, header.nHeight, starts) == PackedLayout::kSideBySide;
 }
 
 TEST(PackBitsPart, PiecesOfAnySizeGiveTheWholeChannelsBytes)
@@ -157,19 +157,19 @@ TEST(SideBySide, ReadsWhatChannelAfterChannelGivesOrRefuses)
     }
 }
 
-TEST(SideBySide, TakesTwoToEightChannelsOfOneByteSamples)
+TEST(SideBySide, TakesOneToEightChannelsOfOneByteSamples)
 {
     struct Case {
         PsdHeader header;
         bool bSideBySide;
     } cases[] = {
-        {{1, 4, 4, 8, 1}, false}, {{2, 4, 4, 8, 1}, true},   {{8, 4, 4, 8, 7}, true},
+        {{1, 4, 4, 8, 1}, true},  {{2, 4, 4, 8, 1}, true},   {{8, 4, 4, 8, 7}, true},
         {{9, 4, 4, 8, 7}, false}, {{4, 4, 4, 16, 4}, false}, {{3, 0, 4, 8, 3}, false},
     };
     for (const Case& c : cases) {
         SampleGeometry geometry;
         ASSERT_TRUE(SampleGeometry::FromHeader(c.header, geometry));
-        EXPECT_EQ(ReadsSideBySide(geometry), c.bSideBySide)
+        EXPECT_EQ(ConvertsInBands(geometry), c.bSideBySide)
             << c.header.nChannels << " channels, depth " << c.header.nDepth;
     }
 }
