@@ -41,6 +41,17 @@ bool ChannelStarts(FILE* stream, off_t sectionStart, std::int64_t nChannels, std
     return true;
 }
 
+// Passes over no-op run headers (128) in the reader up to offset end.
+void SkipNoOpHeaders(CStreamReader& reader, off_t end)
+{
+    while (reader.Offset() < end) {
+        const BYTE* bytes = nullptr;
+        if (reader.Peek(bytes) == 0 || bytes[0] != kNoOpHeader)
+            return;
+        reader.Skip(1);
+    }
+}
+
 } // namespace
 
 bool ConvertsInBands(const SampleGeometry& geometry)
@@ -65,7 +76,10 @@ PackedLayout ScanPackedChannels(FILE* stream, off_t sectionStart, const SampleGe
     PackedLayout layout = PackedLayout::kSideBySide;
     for (const off_t start : starts) {
         // Decoding channel after channel begins each channel right behind
-        // the runs of the one before, whatever the counts say.
+        // the runs of the one before, whatever the counts say, and passes
+        // over the no-op headers there as over any other: some writers end
+        // every row with one.
+        SkipNoOpHeaders(reader, start);
         if (reader.Offset() != start)
             layout = PackedLayout::kOther;
         std::int64_t count = 0;
