@@ -164,6 +164,7 @@ std::vector<BenchPicture> BenchPictureSet()
         {"cmyk8_rle_4096", 4, 4, 8, 4096, true, false, {}, 0},
         {"gray8_rle_4096", 1, 1, 8, 4096, true, false, {}, 0},
         {"indexed8_rle_2048", 2, 1, 8, 2048, true, false, {}, 0},
+        {"gray8_rle_2048", 1, 1, 8, 2048, true, false, {}, 0},
         {"lab8_rle_1024", 9, 3, 8, 1024, true, false, {}, 0},
         {"lab8_rle_2048", 9, 3, 8, 2048, true, false, {}, 0},
         {"rgb8_rle_2048", 3, 3, 8, 2048, true, true, {}, 0},

@@ -30,6 +30,7 @@ constexpr double kModeRatioTarget = 1.5;       // CMYK, gray ns/px / RGB 8-bit r
 constexpr double kGrowthTarget = 4.4;          // time at twice the side / time at the side
 constexpr double kMemoryBitmapFactor = 3.3;    // peak <= factor x bitmap bytes + file bytes
 constexpr double kLabNanosecondsTarget = 20.0; // Lab 8-bit whole load, ns a pixel
+constexpr double kIndexedGrayTarget = 1.3;     // indexed 8-bit load / gray 8-bit load, same size
 // A load converted band by band (8 bits a sample) holds little beside the
 // bitmap: peak heap <= factor x bitmap bytes + allowance.
 constexpr double kBandedBitmapFactor = 1.1;
@@ -211,6 +212,11 @@ void PrintSummary(const CSummaryReporter& reporter, const std::vector<BenchPictu
             std::printf("  %-40s %6.3f (<= %.1f) %s\n", (std::string(name) + ": ns/px / rgb8_raw ns/px").c_str(),
                         *load / *rawRgb, kModeRatioTarget, Verdict(*load / *rawRgb <= kModeRatioTarget));
     }
+    const auto indexed = time("Load/indexed8_rle_2048");
+    const auto gray = time("Load/gray8_rle_2048");
+    if (indexed && gray)
+        std::printf("  %-40s %6.3f (<= %.1f) %s\n", "indexed8_rle_2048: load / gray8_rle_2048", *indexed / *gray,
+                    kIndexedGrayTarget, Verdict(*indexed / *gray <= kIndexedGrayTarget));
     const auto t1024 = time("Load/rgb8_rle_1024");
     const auto t2048 = time("Load/rgb8_rle_2048");
     const auto t4096 = time("Load/rgb8_rle_4096");

@@ -47,6 +47,13 @@ void BenchConvert(benchmark::State& state, std::int16_t mode, std::int16_t chann
 {
     CPsdDocument document;
     SetHeader(document, mode, channels);
+    if (mode == 2) {
+        // A palette for indexed pictures, which the document releases.
+        document.m_colorModeData.nLength = 768;
+        document.m_colorModeData.pData = new BYTE[768];
+        for (int i = 0; i < 768; ++i)
+            document.m_colorModeData.pData[i] = static_cast<BYTE>(i * 7);
+    }
     document.CreateDisplayBitmap(kSide, kSide, kResolution, kResolution, 24);
     const std::vector<BYTE> block = NoiseBlock(static_cast<std::size_t>(kSide) * kSide * channels);
     for (auto _ : state) {
@@ -64,6 +71,7 @@ void RegisterStageBenchmarks()
 {
     benchmark::RegisterBenchmark("Stage/display_bitmap_4096", BenchDisplayBitmap)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Stage/convert_gray8_4096", BenchConvert, 1, 1)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Stage/convert_indexed8_4096", BenchConvert, 2, 1)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Stage/convert_rgb8_4096", BenchConvert, 3, 3)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Stage/convert_cmyk8_4096", BenchConvert, 4, 4)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Stage/convert_lab8_4096", BenchConvert, 9, 3)->Unit(benchmark::kMillisecond);

@@ -108,7 +108,14 @@ std::optional<CRowConverter> CRowConverter::Prepare(const SampleFormat& format)
     RowContext& context = converter.m_context;
     context.nDepth = format.nDepth;
     context.bBlack = mode == ColorMode::kCmyk || (mode == ColorMode::kMultichannel && format.nChannels >= 4);
-    context.pPalette = mode == ColorMode::kIndexed ? format.pPalette : nullptr;
+    if (mode == ColorMode::kIndexed) {
+        std::copy(format.pPalette, format.pPalette + kPaletteBytes, context.palettePlanes.begin());
+        for (int entry = 0; entry < kPaletteEntries; ++entry) {
+            context.palette[4 * entry] = format.pPalette[2 * kPaletteEntries + entry];
+            context.palette[4 * entry + 1] = format.pPalette[kPaletteEntries + entry];
+            context.palette[4 * entry + 2] = format.pPalette[entry];
+        }
+    }
     const int samplesRead = IsInkMode(mode) ? (context.bBlack ? 4 : 3) : ChannelsShown(mode);
     if (format.layout == SampleLayout::kPlanes) {
         // Every plane read must be there.

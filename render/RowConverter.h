@@ -7,6 +7,7 @@
 #include "platform/core/win32.h"
 #include "render/SampleFormat.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -17,8 +18,13 @@ struct RowContext {
     std::int64_t nStep = 0;        // interleaved: bytes from one pixel to the next
     std::int64_t nSampleBytes = 0; // interleaved: bytes of one stored sample
     std::int16_t nDepth = 0;
-    bool bBlack = false;            // CMYK and multichannel: a black channel is read
-    const BYTE* pPalette = nullptr; // indexed: 256 red, 256 green, 256 blue
+    bool bBlack = false; // CMYK and multichannel: a black channel is read
+    // Indexed: each palette entry as the bitmap stores it, blue, green and
+    // red, in four bytes (the fourth 0).
+    std::array<BYTE, 4 * kPaletteEntries> palette{};
+    // Indexed: the palette as the file gives it, 256 red, 256 green, 256
+    // blue.
+    std::array<BYTE, kPaletteBytes> palettePlanes{};
 };
 
 // Writes n pixels (n >= 1) as blue, green, red into pBgr. Interleaved

@@ -138,12 +138,6 @@ void StoreCmykSampleRun(BYTE* pBgr, const BYTE* p, std::int64_t nStep, bool bBla
         StoreColors(pBgr, n, [&inkAt](int i) { return CmykColorAt<false>(i, inkAt); });
 }
 
-// The palette's colour of an index.
-inline COLORREF PaletteColor(const BYTE* pPalette, BYTE index)
-{
-    return RGB(pPalette[index], pPalette[kPaletteEntries + index], pPalette[2 * kPaletteEntries + index]);
-}
-
 } // namespace
 
 QUARNEL_ROW_CLONES void StoreBgrRun(BYTE* pBgr, const COLORREF* pColors, int n)
@@ -175,20 +169,6 @@ void RgbEightBitRow(const RowContext& context, BYTE* pBgr, const BYTE* const* pS
     StoreRgbSampleRun(pBgr, pSources[0] + nFirst, context.nStep, n);
 }
 
-void IndexedRow(const RowContext& context, BYTE* pBgr, const BYTE* const* pSources, std::int64_t nFirst, int n)
-{
-    // The index is the first byte of the pixel; further channels (alpha)
-    // are skipped by the step. Every index is looked up, none is
-    // transparent.
-    const BYTE* p = pSources[0] + nFirst;
-    const BYTE* palette = context.pPalette;
-    const std::int64_t step = context.nStep;
-    if (step == 1)
-        StoreColors(pBgr, n, [p, palette](int i) { return PaletteColor(palette, p[i]); });
-    else
-        StoreColors(pBgr, n, [p, palette, step](int i) { return PaletteColor(palette, p[step * i]); });
-}
-
 void CmykEightBitRow(const RowContext& context, BYTE* pBgr, const BYTE* const* pSources, std::int64_t nFirst, int n)
 {
     StoreCmykSampleRun(pBgr, pSources[0] + nFirst, context.nStep, context.bBlack, n);
@@ -214,13 +194,6 @@ void GrayPlaneRow(const RowContext&, BYTE* pBgr, const BYTE* const* pSources, st
 void RgbPlaneRow(const RowContext&, BYTE* pBgr, const BYTE* const* pSources, std::int64_t nFirst, int n)
 {
     StoreRgbPlanes(pBgr, pSources[0] + nFirst, pSources[1] + nFirst, pSources[2] + nFirst, n);
-}
-
-void IndexedPlaneRow(const RowContext& context, BYTE* pBgr, const BYTE* const* pSources, std::int64_t nFirst, int n)
-{
-    const BYTE* p = pSources[0] + nFirst;
-    const BYTE* palette = context.pPalette;
-    StoreColors(pBgr, n, [p, palette](int i) { return PaletteColor(palette, p[i]); });
 }
 
 void CmykPlaneRow(const RowContext& context, BYTE* pBgr, const BYTE* const* pSources, std::int64_t nFirst, int n)

@@ -12,9 +12,13 @@ namespace render {
 // alone are kept), interleaved.
 void GrayEightBitRow(const RowContext& context, BYTE* pBgr, const BYTE* const* pSources, std::int64_t nFirst, int n);
 void RgbEightBitRow(const RowContext& context, BYTE* pBgr, const BYTE* const* pSources, std::int64_t nFirst, int n);
-void IndexedRow(const RowContext& context, BYTE* pBgr, const BYTE* const* pSources, std::int64_t nFirst, int n);
 void CmykEightBitRow(const RowContext& context, BYTE* pBgr, const BYTE* const* pSources, std::int64_t nFirst, int n);
 void LabEightBitRow(const RowContext& context, BYTE* pBgr, const BYTE* const* pSources, std::int64_t nFirst, int n);
+
+// Indexed pictures of one index byte a pixel, interleaved (any depth: the
+// index is the pixel's first byte) and from planes (render/IndexedRows.cpp).
+void IndexedRow(const RowContext& context, BYTE* pBgr, const BYTE* const* pSources, std::int64_t nFirst, int n);
+void IndexedPlaneRow(const RowContext& context, BYTE* pBgr, const BYTE* const* pSources, std::int64_t nFirst, int n);
 
 // Samples of any width, interleaved (render/WideRows.cpp).
 void GrayWideRow(const RowContext& context, BYTE* pBgr, const BYTE* const* pSources, std::int64_t nFirst, int n);
@@ -26,7 +30,6 @@ void LabWideRow(const RowContext& context, BYTE* pBgr, const BYTE* const* pSourc
 // One 8-bit plane a channel.
 void GrayPlaneRow(const RowContext& context, BYTE* pBgr, const BYTE* const* pSources, std::int64_t nFirst, int n);
 void RgbPlaneRow(const RowContext& context, BYTE* pBgr, const BYTE* const* pSources, std::int64_t nFirst, int n);
-void IndexedPlaneRow(const RowContext& context, BYTE* pBgr, const BYTE* const* pSources, std::int64_t nFirst, int n);
 void CmykPlaneRow(const RowContext& context, BYTE* pBgr, const BYTE* const* pSources, std::int64_t nFirst, int n);
 void LabPlaneRow(const RowContext& context, BYTE* pBgr, const BYTE* const* pSources, std::int64_t nFirst, int n);
 

@@ -203,6 +203,46 @@ TEST(IndexedConversion, ShowsTheIndexChannelOfAPictureWithExtraChannels)
               (std::vector<COLORREF>{HandMadeDocument::PaletteColor(200), HandMadeDocument::PaletteColor(5)}));
 }
 
+// Rows of every length the vector forms split differently (pieces of 64
+// and of 8 indexes, and what is left), every index, one index a pixel or
+// with an alpha channel behind it, interleaved or from planes: each pixel
+// shows its own palette entry.
+TEST(IndexedConversion, EveryIndexLandsOnItsPixelInRowsOfAnyLength)
+{
+    constexpr std::int32_t kRows = 2;
+    for (const std::int32_t width : {1, 9, 10, 63, 64, 65, 137, 300}) {
+        for (const std::int16_t channels : {1, 2}) {
+            for (const bool fromPlanes : {false, true}) {
+                SCOPED_TRACE(std::to_string(width) + " wide, " + std::to_string(channels) + " channels" +
+                             (fromPlanes ? ", from planes" : ""));
+                HandMadeDocument doc(2, channels, 8, width, kRows);
+                doc.SetPalette(768);
+                doc.MakeBitmap();
+                std::vector<Samples> planes(static_cast<std::size_t>(channels));
+                Samples interleaved;
+                std::vector<COLORREF> expected;
+                for (std::int32_t i = 0; i < width * kRows; ++i) {
+                    const auto index = static_cast<BYTE>((i * 37 + 5) % 256);
+                    planes[0].push_back(index);
+                    interleaved.push_back(index);
+                    if (channels == 2) {
+                        planes[1].push_back(static_cast<BYTE>(255 - index));
+                        interleaved.push_back(static_cast<BYTE>(255 - index));
+                    }
+                    expected.push_back(HandMadeDocument::PaletteColor(index));
+                }
+                if (fromPlanes) {
+                    const BYTE* starts[] = {planes[0].data(), channels == 2 ? planes[1].data() : nullptr};
+                    doc.ConvertPlanes(starts, 0, kRows);
+                } else {
+                    doc.Convert(interleaved);
+                }
+                EXPECT_EQ(BitmapPixels(doc->m_hBitmap), expected);
+            }
+        }
+    }
+}
+
 TEST(ConversionFrame, NothingIsDrawnWithoutSamplesOrBitmap)
 {
     HandMadeDocument doc(1, 1, 8, 2, 1);
