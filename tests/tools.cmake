@@ -5,6 +5,7 @@ find_package(PNG REQUIRED)
 quarnel_test(tools_tests
   tools/ImageWritersTest.cpp
   tools/OutputFileTest.cpp
+  tools/SharedFolderOutputTest.cpp
   tools/ScaleDownTest.cpp
   tools/RenderCommandTest.cpp
   tools/BatchRenderTest.cpp
