@@ -11,13 +11,11 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <map>
-#include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
-
-extern char** environ;
 
 namespace {
 
@@ -28,22 +26,29 @@ int RunBinary(const std::string& arguments)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Starts a program found on PATH, output thrown away; -1 when it cannot.
-pid_t Spawn(const std::vector<std::string>& arguments)
+// Starts a program found on PATH, output thrown away and no core dumped;
+// ignored: a signal it starts with ignored (0 for none), as under nohup.
+// -1 when it cannot.
+pid_t Spawn(const std::vector<std::string>& arguments, int ignored = 0)
 {
     std::vector<char*> argv;
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    const pid_t pid = ::fork();
+    if (pid != 0)
+        return pid;
+    // Only system calls from here on: the test process has threads.
+    const struct rlimit noCore {
+    };
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    if (ignored != 0)
+        ::signal(ignored, SIG_IGN);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
 }
 
 int ExitStatusOf(pid_t pid)
@@ -77,6 +82,7 @@ struct InterruptCase {
     int nSignal;
     bool bBatch;
     bool bReplacing;
+    bool bIgnored; // the run starts with the signal ignored
 };
 
 // The listing names the case, not its bytes.
@@ -88,7 +94,8 @@ void PrintTo(const InterruptCase& c, std::ostream* os)
 class InterruptedRun : public testing::TestWithParam<InterruptCase> {};
 
 // The signal comes while a large PNG is being made: the temporary file is
-// gone, an old output is untouched and the process ends by the signal.
+// gone, an old output is untouched and the process ends by the signal. A
+// signal the run was started with ignored changes nothing.
 TEST_P(InterruptedRun, LeavesNoTemporaryFile)
 {
     const InterruptCase& c = GetParam();
@@ -103,7 +110,7 @@ TEST_P(InterruptedRun, LeavesNoTemporaryFile)
         arguments.insert(arguments.end(), {"-o", (folder / "out").string(), input.string(), input.string()});
     else
         arguments.insert(arguments.end(), {input.string(), output.string()});
-    const pid_t pid = Spawn(arguments);
+    const pid_t pid = Spawn(arguments, c.bIgnored ? c.nSignal : 0);
     ASSERT_GT(pid, 0);
 
     const auto HasTemporaryFile = [&] {
@@ -119,9 +126,17 @@ TEST_P(InterruptedRun, LeavesNoTemporaryFile)
     ::kill(pid, c.nSignal);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_FALSE(HasTemporaryFile());
+    if (c.bIgnored) {
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        PngPicture picture;
+        std::string error;
+        EXPECT_TRUE(ReadPng(output, picture, error)) << error;
+        return;
+    }
     ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before the signal came";
     EXPECT_EQ(WTERMSIG(status), c.nSignal);
-    EXPECT_FALSE(HasTemporaryFile());
     if (c.bReplacing)
         EXPECT_EQ(ReadAllBytes(output), (Bytes{'o', 'l', 'd'}));
     else
@@ -129,10 +144,23 @@ TEST_P(InterruptedRun, LeavesNoTemporaryFile)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, InterruptedRun,
-                         testing::Values(InterruptCase{"CtrlC", SIGINT, false, false},
-                                         InterruptCase{"CtrlCWhileReplacing", SIGINT, false, true},
-                                         InterruptCase{"Terminate", SIGTERM, false, false},
-                                         InterruptCase{"CtrlCInABatch", SIGINT, true, false}),
+                         testing::Values(InterruptCase{"CtrlC", SIGINT, false, false, false},
+                                         InterruptCase{"CtrlCWhileReplacing", SIGINT, false, true, false},
+                                         InterruptCase{"Terminate", SIGTERM, false, false, false},
+                                         InterruptCase{"CtrlCInABatch", SIGINT, true, false, false},
+                                         InterruptCase{"TerminalClosed", SIGHUP, false, false, false},
+                                         InterruptCase{"PipeClosed", SIGPIPE, false, false, false},
+                                         InterruptCase{"Quit", SIGQUIT, false, true, false},
+                                         InterruptCase{"Alarm", SIGALRM, false, false, false},
+                                         InterruptCase{"User1", SIGUSR1, false, false, false},
+                                         InterruptCase{"User2InABatch", SIGUSR2, true, false, false},
+                                         InterruptCase{"CpuLimit", SIGXCPU, false, false, false},
+                                         InterruptCase{"FileSizeLimit", SIGXFSZ, false, false, false},
+                                         InterruptCase{"Profiling", SIGPROF, false, false, false},
+                                         InterruptCase{"RealTime", SIGRTMIN + 1, false, false, false},
+                                         InterruptCase{"Abort", SIGABRT, false, false, false},
+                                         InterruptCase{"HangUpIgnored", SIGHUP, false, false, true},
+                                         InterruptCase{"CtrlCIgnored", SIGINT, false, true, true}),
                          [](const testing::TestParamInfo<InterruptCase>& info) {
                              return std::string(info.param.szName);
                          });
