@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 
 // write gets the open temporary file and returns false on failure (setting
@@ -28,3 +29,7 @@ bool WriteFileAtomically(const std::filesystem::path& target, const std::functio
 // cut short where needed to keep within the system's name length limit,
 // and a random part of the given length.
 std::string TemporaryNameFor(const std::string& targetName, const std::string& randomPart);
+
+// Hands write a stream whose bytes go to out (standard output, for an
+// output named "-"); false, with error set, when write or out failed.
+bool WriteToStream(std::ostream& out, const std::function<bool(FILE*, std::string&)>& write, std::string& error);
