@@ -191,6 +191,22 @@ std::vector<double> MeanColour(const PngPicture& picture)
     return sums;
 }
 
+// The Exec line's words with the size, input and output put in.
+std::vector<std::string> ExecLine(long size, const std::string& input, const std::string& output)
+{
+    std::istringstream exec(ThumbnailerEntry().at("Exec"));
+    std::vector<std::string> words{std::istream_iterator<std::string>(exec), {}};
+    for (std::string& word : words) {
+        if (word == "%s")
+            word = std::to_string(size);
+        else if (word == "%i")
+            word = input;
+        else if (word == "%o")
+            word = output;
+    }
+    return words;
+}
+
 TEST(Thumbnailer, EntryNamesTheConverterAndThePsdTypes)
 {
     const std::map<std::string, std::string> keys = ThumbnailerEntry();
@@ -211,8 +227,6 @@ TEST(Thumbnailer, ExecLineMakesThumbnailsOfTheCorpus)
     const std::string binaryFolder = std::filesystem::path(QUARNEL_RENDER_BINARY).parent_path().string();
     const std::string path = binaryFolder + ":" + (std::getenv("PATH") != nullptr ? std::getenv("PATH") : "");
     ASSERT_EQ(::setenv("PATH", path.c_str(), 1), 0);
-    std::istringstream exec(ThumbnailerEntry().at("Exec"));
-    const std::vector<std::string> words{std::istream_iterator<std::string>(exec), {}};
 
     ScratchFolder folder;
     int checked = 0;
@@ -230,17 +244,7 @@ TEST(Thumbnailer, ExecLineMakesThumbnailsOfTheCorpus)
         for (const long size : {64L, 128L, 1024L}) {
             SCOPED_TRACE(file + " at " + std::to_string(size));
             const std::filesystem::path output = folder / "thumbnail.png";
-            std::vector<std::string> arguments;
-            for (std::string word : words) {
-                if (word == "%s")
-                    word = std::to_string(size);
-                else if (word == "%i")
-                    word = (corpus / file).string();
-                else if (word == "%o")
-                    word = output.string();
-                arguments.push_back(word);
-            }
-            ASSERT_EQ(ExitStatusOf(Spawn(arguments)), 0);
+            ASSERT_EQ(ExitStatusOf(Spawn(ExecLine(size, (corpus / file).string(), output.string()))), 0);
             PngPicture thumbnail;
             ASSERT_TRUE(ReadPng(output, thumbnail, error)) << error;
             EXPECT_EQ(std::max(thumbnail.nWidth, thumbnail.nHeight), std::min(size, std::max(width, height)));
@@ -252,6 +256,87 @@ TEST(Thumbnailer, ExecLineMakesThumbnailsOfTheCorpus)
         }
     }
     EXPECT_GT(checked, 0);
+}
+
+// The sandbox a GNOME desktop runs thumbnailers in: /usr and the system
+// folders that lead into it, read-only, and nothing else of the machine;
+// the input alone bound in read-only, a fresh folder for the output as
+// /tmp; no network and no other processes. The converter is put where it
+// was installed (installedIn), when that is a place the sandbox sees.
+std::vector<std::string> SandboxedExecLine(const std::string& installedIn, const std::filesystem::path& input,
+                                           const std::filesystem::path& outputFolder)
+{
+    std::vector<std::string> arguments{"bwrap", "--ro-bind", "/usr", "/usr"};
+    if (std::filesystem::exists("/etc/ld.so.cache"))
+        arguments.insert(arguments.end(), {"--ro-bind", "/etc/ld.so.cache", "/etc/ld.so.cache"});
+    for (const std::string folder : {"/bin", "/lib64", "/lib", "/sbin"}) {
+        std::error_code error;
+        if (!std::filesystem::exists(folder, error))
+            continue;
+        const std::string target = std::filesystem::is_symlink(folder, error)
+                                       ? std::filesystem::read_symlink(folder, error).string()
+                                       : std::string();
+        if (target.rfind("usr/", 0) == 0 || target.rfind("/usr/", 0) == 0)
+            arguments.insert(arguments.end(), {"--symlink", target, folder});
+        else
+            arguments.insert(arguments.end(), {"--ro-bind", folder, folder});
+    }
+    arguments.insert(arguments.end(), {"--proc", "/proc", "--dev", "/dev", "--chdir", "/", "--setenv", "GIO_USE_VFS",
+                                       "local", "--unshare-all", "--die-with-parent"});
+    // /usr/local stands for an install there; the rest of the machine's
+    // /usr/local is not needed.
+    if (installedIn.rfind("/usr/", 0) == 0)
+        arguments.insert(arguments.end(), {"--tmpfs", "/usr/local", "--ro-bind", QUARNEL_RENDER_BINARY,
+                                           installedIn + "/quarnel-render"});
+    // A sanitized build's leak report options may name files outside.
+    arguments.insert(arguments.end(),
+                     {"--unsetenv", "LSAN_OPTIONS", "--setenv", "PATH", installedIn + ":/usr/local/bin:/usr/bin:/bin"});
+    const std::string sandboxInput = "/tmp/gnome-desktop-file-to-thumbnail.psd";
+    arguments.insert(arguments.end(),
+                     {"--bind", outputFolder.string(), "/tmp", "--ro-bind", input.string(), sandboxInput});
+    const std::vector<std::string> exec = ExecLine(128, sandboxInput, "/tmp/gnome-desktop-thumbnailer.png");
+    arguments.insert(arguments.end(), exec.begin(), exec.end());
+    return arguments;
+}
+
+// Installed under /usr (as /usr/local is), the converter makes thumbnails
+// in the sandbox; under the home folder (~/.local) the sandbox cannot even
+// find it.
+TEST(Thumbnailer, WorksInTheDesktopsSandboxWhenInstalledUnderUsr)
+{
+    if (ExitStatusOf(Spawn({"bwrap", "--ro-bind", "/", "/", "--unshare-all", "true"})) != 0)
+        GTEST_SKIP() << "bwrap cannot run here (not installed, or no user namespaces)";
+    ScratchFolder folder;
+    const std::filesystem::path input = folder.Write("picture.psd", RgbPsdOfSize(300, 200, 4));
+    const char* home = std::getenv("HOME");
+    const struct {
+        const char* what; // also the name of the output folder
+        std::string strInstalledIn;
+        bool bWorks;
+    } cases[] = {
+        {"usr-local", "/usr/local/bin", true},
+        {"home-local", std::string(home != nullptr ? home : "/home/user") + "/.local/bin", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path output = folder / c.what;
+        std::filesystem::create_directory(output);
+        const int status = ExitStatusOf(Spawn(SandboxedExecLine(c.strInstalledIn, input, output)));
+        const std::filesystem::path thumbnail = output / "gnome-desktop-thumbnailer.png";
+        if (!c.bWorks) {
+            EXPECT_NE(status, 0);
+            EXPECT_FALSE(std::filesystem::exists(thumbnail));
+            continue;
+        }
+        EXPECT_EQ(status, 0);
+        PngPicture picture;
+        std::string error;
+        ASSERT_TRUE(ReadPng(thumbnail, picture, error)) << error;
+        EXPECT_EQ(picture.nWidth, 128u);
+        EXPECT_EQ(picture.nHeight, 85u);
+        for (const auto& entry : std::filesystem::directory_iterator(output))
+            EXPECT_NE(entry.path().filename().string().front(), '.') << "a temporary file is left";
+    }
 }
 
 } // namespace
