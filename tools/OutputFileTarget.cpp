@@ -84,8 +84,10 @@ private:
     void Restart(bool bAbsolute)
     {
         m_folder.Reset(::open(bAbsolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        // Assigned as one character: GCC 12 at -O3 warns about copying a
+        // literal here, wrongly.
         if (bAbsolute)
-            m_shown = "/";
+            m_shown.assign(1, '/');
     }
 
     bool EnterFolder(const std::string& name, std::string& error)

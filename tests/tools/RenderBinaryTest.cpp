@@ -62,9 +62,9 @@ int ExitStatusOf(pid_t pid)
 TEST(RenderBinary, ExitStatusTellsWhatHappened)
 {
     ScratchFolder folder;
-    const std::string rgb = "'" + folder.Write("rgb.psd", SmallRgbPsd()).string() + "'";
-    const std::string missing = "'" + (folder / "missing.psd").string() + "'";
-    const std::string output = "'" + (folder / "out.bmp").string() + "'";
+    const std::string rgb = ShellQuoted(folder.Write("rgb.psd", SmallRgbPsd()));
+    const std::string missing = ShellQuoted(folder / "missing.psd");
+    const std::string output = ShellQuoted(folder / "out.bmp");
     EXPECT_EQ(RunBinary(""), 2);
     EXPECT_EQ(RunBinary("--frobnicate " + rgb + " " + output), 2);
     EXPECT_EQ(RunBinary("--help"), 0);
@@ -73,8 +73,8 @@ TEST(RenderBinary, ExitStatusTellsWhatHappened)
     EXPECT_FALSE(std::filesystem::exists(folder / "out.bmp"));
     EXPECT_EQ(RunBinary(rgb + " " + output), 0);
     EXPECT_TRUE(std::filesystem::exists(folder / "out.bmp"));
-    EXPECT_EQ(RunBinary("-o '" + folder.Path().string() + "' " + rgb + " " + missing), 1);
-    EXPECT_EQ(RunBinary("-o '" + folder.Path().string() + "' " + rgb), 0);
+    EXPECT_EQ(RunBinary("-o " + ShellQuoted(folder.Path()) + " " + rgb + " " + missing), 1);
+    EXPECT_EQ(RunBinary("-o " + ShellQuoted(folder.Path()) + " " + rgb), 0);
 }
 
 struct InterruptCase {

@@ -55,26 +55,22 @@ int RunShell(const std::string& command)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string Quoted(const std::filesystem::path& path)
-{
-    return "'" + path.string() + "'";
-}
-
 TEST(StandardInput, IsLoadedFromAPipeOrAFile)
 {
     ScratchFolder folder;
     const std::filesystem::path input = folder.Write("rgb.psd", SmallRgbPsd());
-    const std::string binary = Quoted(QUARNEL_RENDER_BINARY);
-    ASSERT_EQ(RunShell(binary + " -q " + Quoted(input) + " " + Quoted(folder / "want.png")), 0);
+    const std::string binary = ShellQuoted(QUARNEL_RENDER_BINARY);
+    ASSERT_EQ(RunShell(binary + " -q " + ShellQuoted(input) + " " + ShellQuoted(folder / "want.png")), 0);
     const struct {
         const char* what;
         std::string command;
     } cases[] = {
         {"a pipe to a file",
-         "cat " + Quoted(input) + " | " + binary + " - " + Quoted(folder / "got.png") + " >/dev/null"},
-        {"a file to a pipe", binary + " - - < " + Quoted(input) + " 2>/dev/null | cat > " + Quoted(folder / "got.png")},
+         "cat " + ShellQuoted(input) + " | " + binary + " - " + ShellQuoted(folder / "got.png") + " >/dev/null"},
+        {"a file to a pipe",
+         binary + " - - < " + ShellQuoted(input) + " 2>/dev/null | cat > " + ShellQuoted(folder / "got.png")},
         {"read once, loaded twice",
-         "cat " + Quoted(input) + " | " + binary + " - - " + Quoted(folder / "got.png") + " >/dev/null"},
+         "cat " + ShellQuoted(input) + " | " + binary + " - - " + ShellQuoted(folder / "got.png") + " >/dev/null"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -87,8 +83,8 @@ TEST(StandardInput, IsLoadedFromAPipeOrAFile)
 TEST(StandardInput, ThatIsNoPsdFileFailsWithItsLoadLine)
 {
     ScratchFolder folder;
-    const std::string command = "echo nope | " + Quoted(QUARNEL_RENDER_BINARY) + " - " + Quoted(folder / "out.png") +
-                                " > " + Quoted(folder / "lines") + " 2>&1";
+    const std::string command = "echo nope | " + ShellQuoted(QUARNEL_RENDER_BINARY) + " - " +
+                                ShellQuoted(folder / "out.png") + " > " + ShellQuoted(folder / "lines") + " 2>&1";
     EXPECT_EQ(RunShell(command), 1);
     const Bytes lines = ReadAllBytes(folder / "lines");
     EXPECT_NE(std::string(lines.begin(), lines.end()).find("-: load result -2"), std::string::npos);
@@ -99,8 +95,8 @@ TEST(StandardOutput, ThatCannotBeWrittenFails)
 {
     ScratchFolder folder;
     const std::filesystem::path input = folder.Write("rgb.psd", RgbPsdOfSize(200, 200, 1));
-    const std::string command =
-        Quoted(QUARNEL_RENDER_BINARY) + " -q " + Quoted(input) + " - > /dev/full 2> " + Quoted(folder / "errors");
+    const std::string command = ShellQuoted(QUARNEL_RENDER_BINARY) + " -q " + ShellQuoted(input) +
+                                " - > /dev/full 2> " + ShellQuoted(folder / "errors");
     EXPECT_EQ(RunShell(command), 1);
     const Bytes errors = ReadAllBytes(folder / "errors");
     EXPECT_NE(std::string(errors.begin(), errors.end()).find("quarnel-render: standard output not written"),
