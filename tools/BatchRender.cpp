@@ -108,7 +108,9 @@ void Convert(const FileTask& task, const std::vector<FileTask>& tasks, std::size
     outcome.strLine = LoadLine(task.strInput, attempt, meaning);
     if (!loaded) {
         outcome.strError = task.strOutput + " not written: the load failed (" + task.strInput + ": " + meaning + ")";
-        if (earlierOwner.empty() && task.nLaterSameName != kNone)
+        if (!earlierOwner.empty())
+            outcome.strError += "; " + earlierOwner + " is written there";
+        else if (task.nLaterSameName != kNone)
             outcome.strError += "; the name is left to " + tasks[task.nLaterSameName].strInput;
         return;
     }

@@ -151,6 +151,7 @@ TEST_F(BatchRender, ANameGoesToTheFirstInputThatLoads)
 {
     std::filesystem::create_directory(m_folder / "b");
     std::filesystem::create_directory(m_folder / "c");
+    std::filesystem::create_directory(m_folder / "d");
     const std::string large = m_folder.Write("x.psb", Patched(SmallRgbPsd(), 4, {0, 2})).string();
     const std::string broken = m_folder.Write("b/x.psd", {'n', 'o', 'p', 'e'}).string();
     const std::string good = m_folder.Write("c/x.psd", RgbPsdOfSize(6, 6, 2)).string();
@@ -176,6 +177,13 @@ TEST_F(BatchRender, ANameGoesToTheFirstInputThatLoads)
         EXPECT_NE(run.strErr.find(Output("x.png") + " not written: " + good + " is written there\n"), std::string::npos)
             << run.strErr;
         EXPECT_EQ(run.strErr.find("not written: " + large + " is written"), std::string::npos) << run.strErr;
+        // After the name is taken, a failed load says who has it.
+        const std::string late = m_folder.Write("d/x.psd", {'n', 'o'}).string();
+        const CommandRun again = RunCommand({"-j", jobs, "-o", (m_folder / "out").string(), good, late});
+        EXPECT_NE(again.strErr.find("the load failed (" + late + ": " + LoadResult::Meaning(LoadResult::kBadHeader) +
+                                    "); " + good + " is written there\n"),
+                  std::string::npos)
+            << again.strErr;
     }
 }
 
