@@ -1,10 +1,13 @@
 // "-" for the picture on standard output and for a PSD file coming in on
 // standard input, in-process and through the real program's pipes.
 #include "tests/tools/ToolTestSupport.h"
+#include "tools/StandardInput.h"
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <thread>
 
 namespace {
 
@@ -101,6 +104,45 @@ TEST(StandardOutput, ThatCannotBeWrittenFails)
     const Bytes errors = ReadAllBytes(folder / "errors");
     EXPECT_NE(std::string(errors.begin(), errors.end()).find("quarnel-render: standard output not written"),
               std::string::npos);
+}
+
+TEST(StandardInput, ThatIsATerminalIsRefusedRatherThanWaitedOn)
+{
+    const platform::UniqueFd master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (!master.IsOpen() || ::grantpt(master.Get()) != 0 || ::unlockpt(master.Get()) != 0)
+        GTEST_SKIP() << "no pseudo-terminal here";
+    const platform::UniqueFd terminal(::open(::ptsname(master.Get()), O_RDWR | O_NOCTTY | O_CLOEXEC));
+    ASSERT_TRUE(terminal.IsOpen());
+    StandardInputCopy copy;
+    std::string error;
+    EXPECT_FALSE(copy.Make(terminal.Get(), error));
+    EXPECT_EQ(error, "standard input is a terminal: give a PSD file there, or a pipe");
+}
+
+// A pipe that does not block, written to slowly: the copy waits for the
+// end rather than stopping at the first empty read.
+TEST(StandardInput, ThatDoesNotBlockIsReadToTheEnd)
+{
+    int ends[2] = {-1, -1};
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
+    const platform::UniqueFd reading(ends[0]);
+    platform::UniqueFd writing(ends[1]);
+    const Bytes psd = SmallRgbPsd();
+    std::thread writer([&] {
+        for (const std::uint8_t byte : psd) {
+            while (::write(writing.Get(), &byte, 1) != 1)
+                std::this_thread::yield();
+            if (&byte == &psd[psd.size() / 2])
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        writing.Reset();
+    });
+    StandardInputCopy copy;
+    std::string error;
+    const bool made = copy.Make(reading.Get(), error);
+    writer.join();
+    ASSERT_TRUE(made) << error;
+    EXPECT_EQ(ReadAllBytes(copy.Path()), psd);
 }
 
 } // namespace
