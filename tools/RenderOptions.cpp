@@ -209,7 +209,7 @@ void PrintRenderHelp(std::ostream& out)
            "resolution, a .png name an 8-bit RGB PNG with the resolution in its pHYs chunk.\n"
            "An INPUT of - is read from standard input. An OUTPUT of - writes the picture\n"
            "to standard output, as a PNG unless --format says otherwise; the load lines\n"
-           "then go to standard error.\n"
+           "then go to standard error. A file named - is ./-.\n"
            "\n"
            "The second form converts every INPUT on its own into FOLDER/NAME.png (or\n"
            "NAME.bmp), NAME being the input's name without its extension, several files\n"
