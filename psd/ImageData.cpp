@@ -3,7 +3,9 @@
 #include "psd/BigEndian.h"
 #include "psd/LoadMemory.h"
 #include "psd/LoadResult.h"
+#include "psd/MemoryLimit.h"
 #include "psd/PackBits.h"
+#include "psd/ParallelBands.h"
 #include "psd/PsdDocument.h"
 #include "psd/SampleLayout.h"
 #include "psd/StreamReader.h"
@@ -58,8 +60,21 @@ std::optional<int> ConvertBanded(CPsdDocument& document, FILE* stream, bool pack
                            BandedWorkingBytes(geometry, header.nWidth)))
         return LoadResult::kImageDataFailed;
 
+    // A large picture whose rows each decode on their own is decoded on
+    // several threads (psd/ParallelBands.h), when its buffers fit the limit
+    // too; the scan decides for every other.
+    std::optional<std::vector<off_t>> rowStarts;
+    const int fd = fileno(stream);
+    if (packed && fd >= 0 && DecodesInParallel(geometry, header.nWidth, header.nHeight) &&
+        DisplayBitmapBytes(header.nWidth, header.nHeight) +
+                ParallelWorkingBytes(geometry, header.nWidth, header.nHeight) <=
+            LoadMemoryLimit())
+        rowStarts = ProveRowsInParallel(fd, sectionStart, geometry, header.nWidth, header.nHeight);
+
     std::vector<off_t> starts;
-    if (packed) {
+    if (rowStarts) {
+        // Proven row by row.
+    } else if (packed) {
         switch (ScanPackedChannels(stream, sectionStart, geometry, header.nHeight, starts)) {
         case PackedLayout::kSideBySide: break;
         case PackedLayout::kTruncated: return LoadResult::kTruncatedImageData;
@@ -78,9 +93,11 @@ std::optional<int> ConvertBanded(CPsdDocument& document, FILE* stream, bool pack
     document.CreateDisplayBitmapToCover(header.nWidth, header.nHeight, horizontal, vertical);
     if (document.m_hBitmap == nullptr)
         return LoadResult::kNoDisplayBitmap;
-    return ConvertInBands(*converter, document.m_hBitmap, stream, starts, packed, header.nWidth, header.nHeight)
-               ? LoadResult::kOk
-               : LoadResult::kTruncatedImageData;
+    const bool complete =
+        rowStarts
+            ? ConvertInParallel(*converter, document.m_hBitmap, fd, *rowStarts, geometry, header.nWidth, header.nHeight)
+            : ConvertInBands(*converter, document.m_hBitmap, stream, starts, packed, header.nWidth, header.nHeight);
+    return complete ? LoadResult::kOk : LoadResult::kTruncatedImageData;
 }
 
 } // namespace

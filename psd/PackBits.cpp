@@ -107,3 +107,47 @@ bool DecodePackBitsPart(CStreamReader& reader, PackBitsProgress& progress, BYTE*
             return false;
     }
 }
+
+namespace {
+
+// Stores a run that the row has room for: a literal's bytes from p, or
+// length copies of *p. fast: 16 bytes past the run may be read and
+// written (they lie inside the row), so whole blocks of 16 are moved.
+inline void StoreRun(const PackBitsProgress& run, const BYTE* p, BYTE* pOut, bool fast)
+{
+    const auto length = static_cast<std::size_t>(run.nLiteralLeft + run.nRepeatLeft);
+    if (run.nRepeatLeft > 0) {
+        std::memset(pOut, *p, length);
+    } else if (fast) {
+        for (std::size_t i = 0; i < length; i += 16)
+            std::memcpy(pOut + i, p + i, 16);
+    } else {
+        std::memcpy(pOut, p, length);
+    }
+}
+
+} // namespace
+
+bool DecodePackBitsRow(const BYTE* p, const BYTE* pEnd, BYTE* pOut, std::int64_t nWidth)
+{
+    std::int64_t filled = 0;
+    while (filled < nWidth) {
+        if (p == pEnd)
+            return false;
+        PackBitsProgress run;
+        RunFromHeader(*p++, run);
+        const std::int64_t length = run.nLiteralLeft + run.nRepeatLeft;
+        const std::int64_t stored = run.nRepeatLeft > 0 ? 1 : run.nLiteralLeft;
+        if (length > nWidth - filled || pEnd - p < stored)
+            return false;
+        if (pOut != nullptr && length > 0)
+            StoreRun(run, p, pOut + filled, nWidth - filled >= length + 16 && pEnd - p >= stored + 16);
+        p += stored;
+        filled += length;
+    }
+    for (; p != pEnd; ++p) {
+        if (*p != kNoOpHeader)
+            return false;
+    }
+    return true;
+}

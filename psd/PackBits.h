@@ -72,3 +72,10 @@ template <typename Take> const BYTE* TakeBufferedRuns(const BYTE* p, const BYTE*
 // a channel's end; what a run holds beyond nCount is kept in progress for
 // the next call. False when the stream ends first.
 bool DecodePackBitsPart(CStreamReader& reader, PackBitsProgress& progress, BYTE* pOut, std::int64_t nCount);
+
+// One packed row held whole in [p, pEnd), decoded into nWidth bytes at pOut
+// (without pOut only walked). True when its runs give exactly nWidth bytes,
+// no run reaching past them or past pEnd, and nothing but no-op headers
+// follows them up to pEnd: such a row decodes on its own to what decoding
+// its channel through gives, so rows like it can be decoded in any order.
+bool DecodePackBitsRow(const BYTE* p, const BYTE* pEnd, BYTE* pOut, std::int64_t nWidth);

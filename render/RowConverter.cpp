@@ -133,7 +133,21 @@ std::optional<CRowConverter> CRowConverter::Prepare(const SampleFormat& format)
 void CRowConverter::ConvertRows(HBITMAP hBitmap, const BYTE* const* pSources, std::int32_t nFirstRow,
                                 std::int32_t nRows) const
 {
-    if (hBitmap == nullptr || pSources == nullptr)
+    if (hBitmap == nullptr)
+        return;
+    HDC hdc = CreateCompatibleDC(nullptr);
+    if (hdc == nullptr)
+        return;
+    HGDIOBJ hPrevious = SelectObject(hdc, hBitmap);
+    ConvertRows(hdc, pSources, nFirstRow, nRows);
+    if (hPrevious != nullptr)
+        SelectObject(hdc, hPrevious);
+    DeleteDC(hdc);
+}
+
+void CRowConverter::ConvertRows(HDC hdc, const BYTE* const* pSources, std::int32_t nFirstRow, std::int32_t nRows) const
+{
+    if (hdc == nullptr || pSources == nullptr)
         return;
     const std::int32_t width = m_format.nWidth;
     // How many pixels to draw and how far apart their samples lie.
@@ -154,10 +168,6 @@ void CRowConverter::ConvertRows(HBITMAP hBitmap, const BYTE* const* pSources, st
     if (pixels == 0)
         return;
 
-    HDC hdc = CreateCompatibleDC(nullptr);
-    if (hdc == nullptr)
-        return;
-    HGDIOBJ hPrevious = SelectObject(hdc, hBitmap);
     // A row of width pixels at a time (one pixel a row for a width below
     // 1), rows from nFirstRow on. At most INT32_MAX pixels, so the row
     // number fits 64 bits whatever nFirstRow is.
@@ -182,9 +192,6 @@ void CRowConverter::ConvertRows(HBITMAP hBitmap, const BYTE* const* pSources, st
         offset += n * advance;
         pixels -= n;
     }
-    if (hPrevious != nullptr)
-        SelectObject(hdc, hPrevious);
-    DeleteDC(hdc);
 }
 
 } // namespace render

@@ -49,6 +49,10 @@ public:
     // leaves the last pixels as they were). Planes: pSources[c] holds
     // nRows × width samples of channel c.
     void ConvertRows(HBITMAP hBitmap, const BYTE* const* pSources, std::int32_t nFirstRow, std::int32_t nRows) const;
+    // The same through a context the bitmap is selected into. The rows
+    // only read the context, so several threads may draw disjoint rows
+    // through one context at once.
+    void ConvertRows(HDC hdc, const BYTE* const* pSources, std::int32_t nFirstRow, std::int32_t nRows) const;
 
 private:
     CRowConverter() = default;

@@ -2,6 +2,7 @@ quarnel_test(image_data_tests
   image_data/PackBitsTest.cpp
   image_data/SideBySideTest.cpp
   image_data/WriterLayoutTest.cpp
+  image_data/ParallelBandsTest.cpp
   image_data/BandedTest.cpp
   image_data/ImageDataTest.cpp
   image_data/WholeFileTest.cpp

@@ -1,6 +1,7 @@
 #include "tools/BatchRender.h"
 
 #include "platform/core/cstring.h"
+#include "platform/core/workpool.h"
 #include "psd/LoadResult.h"
 #include "psd/PsdDocument.h"
 #include "tools/LoadMessage.h"
@@ -212,7 +213,7 @@ int RenderBatch(const RenderOptions& options, std::ostream& out, std::ostream& e
         err << kProgram << ": " << problem << "\n";
         return RenderExit::kFailed;
     }
-    const unsigned processors = ProcessorCount();
+    const unsigned processors = platform::ProcessorCount();
     const std::size_t jobs = std::min<std::size_t>(
         options.nJobs > 0 ? static_cast<std::size_t>(options.nJobs) : processors, options.inputs.size());
     OutputSettings settings = OutputSettingsOf(options);

@@ -2,6 +2,7 @@
 
 #include "QuarnelVersion.h"
 #include "platform/core/cstring.h"
+#include "platform/core/workpool.h"
 #include "psd/LoadResult.h"
 #include "psd/MemoryLimit.h"
 #include "psd/PsdDocument.h"
@@ -58,7 +59,7 @@ int RenderIntoOneDocument(const RenderOptions& options, std::ostream& out, std::
         return RenderExit::kFailed;
     }
     OutputSettings settings = OutputSettingsOf(options);
-    settings.nThreads = ProcessorCount();
+    settings.nThreads = platform::ProcessorCount();
     settings.pStandardOutput = &out;
     std::string error;
     std::string warning;

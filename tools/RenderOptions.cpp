@@ -8,8 +8,6 @@
 #include <charconv>
 #include <filesystem>
 #include <functional>
-#include <sched.h>
-#include <thread>
 
 namespace {
 
@@ -109,17 +107,6 @@ bool TakeValueOption(const std::vector<std::string>& arguments, std::size_t& i, 
 }
 
 } // namespace
-
-unsigned ProcessorCount()
-{
-    // The affinity mask, unlike the machine's count, honours taskset and
-    // container limits.
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-        return static_cast<unsigned>(CPU_COUNT(&set));
-    return std::max(1u, std::thread::hardware_concurrency());
-}
 
 std::optional<OutputFormat> FormatOfName(const std::string& name)
 {

@@ -1,14 +1,14 @@
 #include "platform/core/workpool.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <sched.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace platform {
@@ -28,7 +28,7 @@ struct Job {
 
 class CWorkPool {
 public:
-    CWorkPool()
+    CWorkPool() : m_pid(::getpid())
     {
         const unsigned workers = std::min(ProcessorCount(), kMostThreads) - 1;
         for (unsigned i = 0; i < workers; ++i) {
@@ -42,6 +42,8 @@ public:
 
     ~CWorkPool()
     {
+        if (Forked())
+            return; // the threads are the parent's
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_bStopping = true;
@@ -51,12 +53,22 @@ public:
             thread.join();
     }
 
-    std::size_t Slots() const { return m_threads.size() + 1; }
+    // A child forked from this process has none of the pool's threads, and
+    // its locks are in whatever state the fork caught them: there the
+    // caller runs every task itself and the pool is left alone.
+    bool Forked() const { return ::getpid() != m_pid; }
+
+    std::size_t Slots() const { return Forked() ? 1 : m_threads.size() + 1; }
 
     void Run(std::size_t nTasks, const std::function<void(std::size_t, std::size_t)>& task)
     {
         if (nTasks == 0)
             return;
+        if (Forked()) {
+            for (std::size_t index = 0; index < nTasks; ++index)
+                task(index, 0);
+            return;
+        }
         auto job = std::make_shared<Job>();
         job->nTasks = nTasks;
         job->pTask = &task;
@@ -109,6 +121,7 @@ private:
         }
     }
 
+    const pid_t m_pid;
     std::vector<std::thread> m_threads;
     std::mutex m_mutex;
     std::condition_variable m_wake;

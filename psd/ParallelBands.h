@@ -1,0 +1,39 @@
+// Run-length image data decoded on several threads. Once every row of every
+// channel is proven to decode on its own to exactly the picture's width
+// within its byte count, the rows are independent of each other: bands of
+// rows are then read and decoded on the process's worker threads and drawn
+// into the bitmap, each band by one thread. The proof runs on the threads
+// too, before the bitmap is made, so that data that fails it leaves the
+// earlier picture whole.
+#pragma once
+
+#include "psd/SampleLayout.h"
+#include "render/RowConverter.h"
+
+#include <cstdint>
+#include <optional>
+#include <sys/types.h>
+#include <vector>
+
+// Whether a run-length section of this geometry is decoded on several
+// threads: one to eight channels of one byte a sample, a picture large
+// enough for threads to pay, and threads to be had.
+bool DecodesInParallel(const SampleGeometry& geometry, std::int32_t nWidth, std::int32_t nHeight);
+
+// What the decoding on several threads holds besides the bitmap.
+std::uint64_t ParallelWorkingBytes(const SampleGeometry& geometry, std::int32_t nWidth, std::int32_t nHeight);
+
+// Reads the row byte counts of the run-length section at sectionStart of
+// the open file fd and proves every row of every channel to decode on its
+// own. Gives where each row starts, channel after channel, and where the
+// last one ends; nothing when a row does not decode on its own or the file
+// ends first, and the scan of the whole section then decides.
+std::optional<std::vector<off_t>> ProveRowsInParallel(int fd, off_t sectionStart, const SampleGeometry& geometry,
+                                                      std::int32_t nWidth, std::int32_t nHeight);
+
+// Decodes the proven rows in bands on several threads and has converter
+// draw them into hBitmap. False when the file ends early all the same (it
+// changed under the load); the bitmap then holds the bands drawn so far.
+bool ConvertInParallel(const render::CRowConverter& converter, HBITMAP hBitmap, int fd,
+                       const std::vector<off_t>& rowStarts, const SampleGeometry& geometry, std::int32_t nWidth,
+                       std::int32_t nHeight);
