@@ -55,8 +55,9 @@ int ConvertBanded(CPsdDocument& document, FILE* stream, bool packed, const Sampl
     const off_t sectionStart = ftello(stream);
     if (sectionStart < 0 || (!packed && bytesLeft < 0))
         return kNotBanded;
-    if (!WithinMemoryLimit(DisplayBitmapBytes(header.nWidth, header.nHeight) +
-                           BandedWorkingBytes(geometry, header.nWidth)))
+    if (!WithinMemoryLimit(
+            document, DisplayBitmapBytes(header.nWidth, header.nHeight) + BandedWorkingBytes(geometry, header.nWidth),
+            true))
         return LoadResult::kImageDataFailed;
 
     std::vector<off_t> starts;
@@ -139,7 +140,7 @@ int CPsdDocument::ReadImageData(FILE* stream)
     const std::uint64_t peakBytes =
         static_cast<std::uint64_t>(geometry.nBlockBytes) + bitmapBytes +
         std::max(DecoderWorkingBytes(1, 0, 0), sideBySide ? SideBySideWorkingBytes(geometry) : 0);
-    if (!WithinMemoryLimit(peakBytes))
+    if (!WithinMemoryLimit(*this, peakBytes, makesBitmap))
         return LoadResult::kImageDataFailed;
 
     // A failed allocation throws; the load turns it into its own code. The

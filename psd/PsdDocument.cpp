@@ -8,7 +8,9 @@
 #include "psd/LoadMemory.h"
 #include "psd/LoadResult.h"
 
+#include <cerrno>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -34,10 +36,35 @@ CPsdDocument::~CPsdDocument()
 
 int CPsdDocument::Load(CString path)
 {
-    NoteLoadStarted();
+    m_loadFailure = LoadFailure{};
+    const HBITMAP earlier = m_hBitmap;
+    const int result = LoadStages(std::move(path));
+    // The claim follows the bitmap: a load that made a new one (even one
+    // that then failed) holds the new picture's share, and the earlier
+    // picture's is given back; otherwise the earlier share stays.
+    if (m_hBitmap != earlier) {
+        m_memoryClaim = std::move(m_loadClaim);
+        if (m_memoryClaim.Budget() != nullptr)
+            m_memoryClaim.Shrink(PictureShareBytes(*this));
+    }
+    m_loadClaim.Release();
+    // The depth refusals, and a missing bitmap that the depth caused, come
+    // after this very file's header was read.
+    if ((result == LoadResult::kOneBitDepth || result == LoadResult::kUnsupportedDepth ||
+         result == LoadResult::kNoDisplayBitmap) &&
+        m_header.nDepth != 8 && m_header.nDepth != 16)
+        m_loadFailure.nDepth = m_header.nDepth;
+    return result;
+}
+
+int CPsdDocument::LoadStages(CString path)
+{
+    errno = 0;
     StreamPtr stream(_wfopen(path, u"rb"));
-    if (!stream)
+    if (!stream) {
+        m_loadFailure.nOpenError = errno;
         return LoadResult::kCannotOpen;
+    }
     FILE* file = stream.get();
 
     try {

@@ -6,6 +6,8 @@
 
 #include "platform/core/cstring.h"
 #include "platform/core/win32.h"
+#include "psd/LoadOptions.h"
+#include "psd/MemoryBudget.h"
 #include "psd/NameList.h"
 #include "psd/PsdRecords.h"
 
@@ -64,6 +66,8 @@ public:
     static void XyzToRgb(double X, double Y, double Z, int& red, int& green, int& blue);
 
 private:
+    // The load without its bookkeeping: the stages in file order.
+    int LoadStages(CString path);
     void MakeDisplayBitmap(std::int32_t nWidth, std::int32_t nHeight, std::int32_t nHorizontalResolution,
                            std::int32_t nVerticalResolution, std::int16_t nBitCount, bool bWhite);
 
@@ -87,4 +91,13 @@ public:
     bool m_bThumbnailLoaded = false;
     bool m_bRightsMarked = false;
     CNameList m_alphaChannelNames; // in file order
+
+    // Set by the caller for every later load: the memory limit or budget.
+    LoadOptions m_loadOptions;
+    // What the last load saw when it failed; cleared as each load starts.
+    LoadFailure m_loadFailure;
+    // The budget's share of the picture the document holds (its bitmap and
+    // what the caller will hold beside it), and that of a load under way.
+    CMemoryClaim m_memoryClaim;
+    CMemoryClaim m_loadClaim;
 };

@@ -52,11 +52,12 @@ std::vector<FileTask> PlanTasks(const RenderOptions& options, OutputFormat forma
     return tasks;
 }
 
-void Convert(const FileTask& task, const OutputSettings& settings, FileOutcome& outcome)
+void Convert(const FileTask& task, const OutputSettings& settings, CMemoryBudget& budget, FileOutcome& outcome)
 {
     CPsdDocument document;
+    document.m_loadOptions = ConverterLoadOptions(budget, true, settings);
     const LoadAttempt attempt = LoadFile(document, task.strInput);
-    const std::string meaning = LoadMeaning(attempt, document, task.strInput);
+    const std::string meaning = LoadMeaning(attempt, document);
     outcome.strLine = LoadLine(task.strInput, attempt, meaning);
     if (attempt.nCode != LoadResult::kOk) {
         outcome.strError = task.strOutput + " not written: the load failed (" + task.strInput + ": " + meaning + ")";
@@ -76,8 +77,8 @@ void Convert(const FileTask& task, const OutputSettings& settings, FileOutcome& 
 // and every file before it are done, and keeps the progress line.
 class BatchRun {
 public:
-    BatchRun(std::vector<FileTask> tasks, const OutputSettings& settings)
-        : m_tasks(std::move(tasks)), m_outcomes(m_tasks.size()), m_settings(settings)
+    BatchRun(std::vector<FileTask> tasks, const OutputSettings& settings, CMemoryBudget& budget)
+        : m_tasks(std::move(tasks)), m_outcomes(m_tasks.size()), m_settings(settings), m_budget(budget)
     {
     }
 
@@ -86,7 +87,7 @@ public:
         for (std::size_t i; (i = m_next.fetch_add(1)) < m_tasks.size();) {
             FileOutcome outcome;
             try {
-                Convert(m_tasks[i], m_settings, outcome);
+                Convert(m_tasks[i], m_settings, m_budget, outcome);
             } catch (...) {
                 outcome.bWritten = false;
                 outcome.strError = m_tasks[i].strOutput + " not written: out of memory";
@@ -129,6 +130,7 @@ private:
     std::vector<FileTask> m_tasks;
     std::vector<FileOutcome> m_outcomes; // guarded by m_mutex
     OutputSettings m_settings;
+    CMemoryBudget& m_budget;
     std::atomic<std::size_t> m_next{0};
     std::mutex m_mutex;
     std::condition_variable m_changed;
@@ -137,7 +139,8 @@ private:
 
 } // namespace
 
-int RenderBatch(const RenderOptions& options, std::ostream& out, std::ostream& err, bool bProgress)
+int RenderBatch(const RenderOptions& options, CMemoryBudget& budget, std::ostream& out, std::ostream& err,
+                bool bProgress)
 {
     std::error_code error;
     if (!std::filesystem::is_directory(options.strOutputFolder, error)) {
@@ -151,7 +154,7 @@ int RenderBatch(const RenderOptions& options, std::ostream& out, std::ostream& e
     // Threads left over by the files go to filtering each file's rows.
     settings.nThreads = std::max<unsigned>(1, processors / static_cast<unsigned>(jobs));
 
-    BatchRun run(PlanTasks(options, settings.format), settings);
+    BatchRun run(PlanTasks(options, settings.format), settings, budget);
     std::vector<std::thread> workers;
     for (std::size_t i = 0; i < jobs; ++i) {
         try {

@@ -1,6 +1,6 @@
-// The memory limit's settings: sizes as users write them, the order in
-// which the set value, the environment and the default count, and a record
-// of refusals that each thread keeps for itself.
+// The memory limit's settings: sizes as users write them, the environment
+// and the default, the limit a document's options give its loads, and the
+// record of a refusal that each document keeps for itself.
 #include "psd/MemoryLimit.h"
 
 #include "psd/LoadResult.h"
@@ -67,68 +67,66 @@ INSTANTIATE_TEST_SUITE_P(Sizes, MemorySize, testing::ValuesIn(kSizes),
 
 class LimitSetting : public testing::Test {
 protected:
-    void TearDown() override
-    {
-        SetLoadMemoryLimit(0);
-        unsetenv("QUARNEL_MEMORY_LIMIT");
-    }
+    void TearDown() override { unsetenv("QUARNEL_MEMORY_LIMIT"); }
 };
 
-TEST_F(LimitSetting, SetValueThenEnvironmentThenHalfThePhysicalMemory)
+TEST_F(LimitSetting, TheEnvironmentSetsTheFrontEndsLimitAndTheDefaultIsHalfTheMemory)
 {
-    unsetenv("QUARNEL_MEMORY_LIMIT");
     const std::uint64_t half =
         static_cast<std::uint64_t>(sysconf(_SC_PHYS_PAGES)) / 2 * static_cast<std::uint64_t>(sysconf(_SC_PAGE_SIZE));
-    EXPECT_EQ(LoadMemoryLimit(), half);
+    EXPECT_EQ(DefaultMemoryLimit(), half);
 
+    std::uint64_t fromEnvironment = 7;
+    unsetenv("QUARNEL_MEMORY_LIMIT");
+    EXPECT_FALSE(EnvironmentMemoryLimit(fromEnvironment));
     setenv("QUARNEL_MEMORY_LIMIT", "256M", 1);
-    EXPECT_EQ(LoadMemoryLimit(), 256 * kMiB);
-    SetLoadMemoryLimit(1000);
-    EXPECT_EQ(LoadMemoryLimit(), 1000u);
-    SetLoadMemoryLimit(0);
-    EXPECT_EQ(LoadMemoryLimit(), 256 * kMiB);
-
-    // A value that is no size, or 0, leaves the default, and the converter
-    // asks the same question to tell whether the user set a limit.
+    EXPECT_TRUE(EnvironmentMemoryLimit(fromEnvironment));
+    EXPECT_EQ(fromEnvironment, 256 * kMiB);
+    // A value that is no size, or 0, sets no limit: the default holds.
     for (const char* ignored : {"lots", "0", ""}) {
         setenv("QUARNEL_MEMORY_LIMIT", ignored, 1);
-        EXPECT_EQ(LoadMemoryLimit(), half) << ignored;
-        std::uint64_t fromEnvironment = 7;
+        fromEnvironment = 7;
         EXPECT_FALSE(EnvironmentMemoryLimit(fromEnvironment)) << ignored;
         EXPECT_EQ(fromEnvironment, 7u) << ignored;
     }
 }
 
-TEST_F(LimitSetting, TheEnvironmentsLimitRefusesALoad)
+// The reader takes its limit from the document's options, never from the
+// environment, which only the front ends read.
+TEST_F(LimitSetting, TheLoadOptionsLimitRefusesALoadAndTheEnvironmentDoesNot)
 {
     const Bytes bytes = SamplePicture(3, 64, 64, 8, 3, true).Build();
     TempFile file(bytes);
     CPsdDocument document;
     setenv("QUARNEL_MEMORY_LIMIT", "8K", 1);
-    EXPECT_EQ(document.Load(file.WidePath()), LoadResult::kImageDataFailed);
-    setenv("QUARNEL_MEMORY_LIMIT", "1M", 1);
     EXPECT_EQ(document.Load(file.WidePath()), LoadResult::kOk);
+    document.m_loadOptions.nMemoryLimit = 8 * 1024;
+    EXPECT_EQ(document.Load(file.WidePath()), LoadResult::kImageDataFailed);
+    EXPECT_EQ(document.m_loadFailure.nLimitBytes, 8 * 1024u);
+    EXPECT_GT(document.m_loadFailure.nNeedBytes, 64u * 64 * 3);
+    document.m_loadOptions.nMemoryLimit = kMiB;
+    EXPECT_EQ(document.Load(file.WidePath()), LoadResult::kOk);
+    EXPECT_EQ(document.m_loadFailure.nLimitBytes, 0u) << "each load starts a new record";
 }
 
-// Loads on other threads, refused or not, leave this thread's record alone.
-TEST_F(LimitSetting, EachThreadKeepsItsOwnRecord)
+// Loads of other documents, on other threads, leave a document's record
+// alone.
+TEST_F(LimitSetting, EachDocumentKeepsItsOwnRecord)
 {
     const Bytes bytes = SamplePicture(3, 64, 64, 8, 3, true).Build();
     TempFile file(bytes);
-    SetLoadMemoryLimit(8 * 1024);
     CPsdDocument document;
+    document.m_loadOptions.nMemoryLimit = 8 * 1024;
     ASSERT_EQ(document.Load(file.WidePath()), LoadResult::kImageDataFailed);
-    ASSERT_TRUE(LastLoadExceededMemoryLimit());
 
-    bool otherExceeded = true;
     std::thread other([&] {
         CPsdDocument own;
+        own.m_loadOptions.nMemoryLimit = 8 * 1024;
         (void)own.Load(CString::FromUtf8("/nonexistent/quarnel.psd"));
-        otherExceeded = LastLoadExceededMemoryLimit();
+        (void)own.Load(file.WidePath());
     });
     other.join();
-    EXPECT_FALSE(otherExceeded);
-    EXPECT_TRUE(LastLoadExceededMemoryLimit());
+    EXPECT_EQ(document.m_loadFailure.nLimitBytes, 8 * 1024u);
 }
 
 } // namespace
