@@ -20,7 +20,8 @@ std::string OverLimitWords(const LoadFailure& failure)
 {
     const std::string limit = SizeText(failure.nLimitBytes, false);
     const std::string need = SizeText(failure.nNeedBytes, true);
-    const std::string setBy = std::string(", which ") + kMemoryLimitVariable + " sets: it needs " + need;
+    const char* setting = failure.szLimitSetting != nullptr ? failure.szLimitSetting : kMemoryLimitVariable;
+    const std::string setBy = std::string(", which ") + setting + " sets: it needs " + need;
     if (failure.nNeedBytes > failure.nLimitBytes)
         return "larger than the memory limit of " + limit + setBy;
     return "larger than what is left of the memory limit of " + limit + setBy + " and " +

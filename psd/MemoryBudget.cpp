@@ -77,6 +77,19 @@ bool CMemoryClaim::Grow(std::uint64_t nBytes)
     return true;
 }
 
+void CMemoryClaim::Absorb(CMemoryClaim& other)
+{
+    if (other.m_pBudget == nullptr)
+        return;
+    if (m_pBudget != nullptr && m_pBudget != other.m_pBudget) {
+        other.Release();
+        return;
+    }
+    m_pBudget = other.m_pBudget;
+    m_nBytes += std::exchange(other.m_nBytes, 0);
+    other.m_pBudget = nullptr;
+}
+
 void CMemoryClaim::Shrink(std::uint64_t nBytes)
 {
     if (m_pBudget == nullptr || nBytes >= m_nBytes)

@@ -49,6 +49,9 @@ public:
     bool Claim(CMemoryBudget* budget, std::uint64_t nBytes, bool bWait);
     // Holds at least nBytes in all, taking the difference without waiting.
     bool Grow(std::uint64_t nBytes);
+    // Takes over what other holds of the same budget (or, holding nothing,
+    // of its own); other then holds nothing.
+    void Absorb(CMemoryClaim& other);
     // Gives back what is held beyond nBytes.
     void Shrink(std::uint64_t nBytes);
     void Release();

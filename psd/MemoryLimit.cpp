@@ -81,6 +81,7 @@ bool WithinMemoryLimit(CPsdDocument& document, std::uint64_t nPeakBytes, bool bM
     // the load's own peak, are never held at once: the larger is claimed.
     const std::uint64_t need = std::max(nPeakBytes, bMakesBitmap ? PictureShareBytes(document) : 0);
     LoadFailure& failure = document.m_loadFailure;
+    failure.szLimitSetting = options.szLimitSetting;
     if (options.pBudget == nullptr) {
         const std::uint64_t limit = options.nMemoryLimit != 0 ? options.nMemoryLimit : DefaultMemoryLimit();
         if (need <= limit)

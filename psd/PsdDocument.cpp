@@ -39,13 +39,15 @@ int CPsdDocument::Load(CString path)
     m_loadFailure = LoadFailure{};
     const HBITMAP earlier = m_hBitmap;
     const int result = LoadStages(std::move(path));
-    // The claim follows the bitmap: a load that made a new one (even one
-    // that then failed) holds the new picture's share, and the earlier
-    // picture's is given back; otherwise the earlier share stays.
-    if (m_hBitmap != earlier) {
+    // The claim follows the bitmap: a load that made a new one holds the
+    // new picture's share, and the earlier picture's is given back. A new
+    // bitmap may take the freed one's place, so the handle cannot tell; a
+    // load cut off after its bitmap was made keeps both shares.
+    if (result == LoadResult::kOk || m_hBitmap != earlier) {
         m_memoryClaim = std::move(m_loadClaim);
-        if (m_memoryClaim.Budget() != nullptr)
-            m_memoryClaim.Shrink(PictureShareBytes(*this));
+        m_memoryClaim.Shrink(PictureShareBytes(*this));
+    } else if (result == LoadResult::kTruncatedImageData && m_hBitmap != nullptr) {
+        m_memoryClaim.Absorb(m_loadClaim);
     }
     m_loadClaim.Release();
     // The depth refusals, and a missing bitmap that the depth caused, come

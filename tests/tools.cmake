@@ -9,6 +9,7 @@ quarnel_test(tools_tests
   tools/RenderCommandTest.cpp
   tools/BatchRenderTest.cpp
   tools/RenderBinaryTest.cpp
+  tools/RunBudgetTest.cpp
   conformance/PngFile.cpp
   LIBS quarnel_render_output PNG::PNG)
 target_compile_definitions(tools_tests PRIVATE

@@ -43,6 +43,7 @@ bool ClaimOutputMemory(const CPsdDocument& document, const OutputSettings& setti
     failure.nNeedBytes = need;
     failure.nLimitBytes = budget->Limit();
     failure.nTakenBytes = budget->Held();
+    failure.szLimitSetting = document.m_loadOptions.szLimitSetting;
     error = LoadFailureWords(LoadResult::kImageDataFailed, failure);
     return false;
 }
@@ -55,6 +56,8 @@ OutputSettings OutputSettingsOf(const RenderOptions& options)
     settings.format = options.format.value_or(OutputFormat::Png);
     settings.nPngLevel = options.nPngLevel;
     settings.nSize = options.nSize;
+    if (options.nMemoryLimit > 0)
+        settings.szLimitSetting = "--memory-limit";
     return settings;
 }
 
@@ -79,6 +82,7 @@ std::uint64_t PictureOutputBytes(LONG width, LONG height, const OutputSettings& 
 LoadOptions ConverterLoadOptions(CMemoryBudget& budget, bool bWait, const OutputSettings& settings)
 {
     LoadOptions options;
+    options.szLimitSetting = settings.szLimitSetting;
     options.nMemoryLimit = budget.Limit();
     options.pBudget = &budget;
     options.bWaitForMemory = bWait;

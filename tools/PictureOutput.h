@@ -10,9 +10,10 @@
 
 struct OutputSettings {
     OutputFormat format = OutputFormat::Png;
-    int nPngLevel = 0;     // 0: the writer's default
-    int nSize = 0;         // the longer side of a thumbnail; 0: full size
-    unsigned nThreads = 1; // threads a PNG's rows may be filtered on
+    int nPngLevel = 0;                    // 0: the writer's default
+    int nSize = 0;                        // the longer side of a thumbnail; 0: full size
+    unsigned nThreads = 1;                // threads a PNG's rows may be filtered on
+    const char* szLimitSetting = nullptr; // the option that set the memory limit; null: the environment
 };
 
 OutputSettings OutputSettingsOf(const RenderOptions& options);

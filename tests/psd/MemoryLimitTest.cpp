@@ -4,10 +4,13 @@
 #include "psd/MemoryLimit.h"
 
 #include "psd/LoadResult.h"
+#include "psd/MemoryBudget.h"
 #include "psd/PsdDocument.h"
 #include "tests/support/SampleFiles.h"
 #include "tests/support/TempFile.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -127,6 +130,62 @@ TEST_F(LimitSetting, EachDocumentKeepsItsOwnRecord)
     });
     other.join();
     EXPECT_EQ(document.m_loadFailure.nLimitBytes, 8 * 1024u);
+}
+
+// A budget shared by threads: a claim beyond the limit is refused at once,
+// one that fits waits for holders to give back, one that may not wait is
+// refused while the budget is taken.
+TEST(MemoryBudget, RefusesBeyondTheLimitAndWaitsForWhatFits)
+{
+    CMemoryBudget budget(1000);
+    EXPECT_FALSE(budget.Take(1001, true));
+    CMemoryClaim first;
+    ASSERT_TRUE(first.Claim(&budget, 700, true));
+    CMemoryClaim refused;
+    EXPECT_FALSE(refused.Claim(&budget, 400, false));
+    EXPECT_EQ(budget.Held(), 700u);
+
+    std::atomic<bool> taken{false};
+    std::thread waiter([&] {
+        CMemoryClaim second;
+        taken = second.Claim(&budget, 400, true);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(taken) << "it waits while the budget is taken";
+    first.Release();
+    waiter.join();
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(budget.Held(), 0u) << "each claim gave back what it took";
+    EXPECT_LE(budget.Peak(), 1000u);
+}
+
+// The document keeps its picture's share of the budget until a later load
+// replaces the picture or the document ends; a refused load keeps the
+// earlier share, and what the caller will hold beside the picture is
+// claimed with it.
+TEST(MemoryBudget, TheDocumentsShareFollowsItsPicture)
+{
+    TempFile small(SamplePicture(3, 10, 10, 8, 3, true).Build());
+    TempFile large(SamplePicture(3, 64, 64, 8, 3, true).Build());
+    CMemoryBudget budget(1 << 20);
+    {
+        CPsdDocument document;
+        document.m_loadOptions.pBudget = &budget;
+        document.m_loadOptions.pictureUseBytes = [](std::int32_t w, std::int32_t h) {
+            return static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h);
+        };
+        ASSERT_EQ(document.Load(small.WidePath()), LoadResult::kOk);
+        const std::uint64_t smallShare = 10 * 32 + 100; // rows padded to 32 bytes, and the caller's
+        EXPECT_EQ(budget.Held(), smallShare);
+        document.m_loadOptions.pictureUseBytes = [](std::int32_t, std::int32_t) { return std::uint64_t{1} << 20; };
+        EXPECT_EQ(document.Load(large.WidePath()), LoadResult::kImageDataFailed);
+        EXPECT_EQ(document.m_loadFailure.nLimitBytes, 1u << 20);
+        EXPECT_EQ(budget.Held(), smallShare);
+        document.m_loadOptions.pictureUseBytes = nullptr;
+        ASSERT_EQ(document.Load(large.WidePath()), LoadResult::kOk);
+        EXPECT_EQ(budget.Held(), 64u * 192);
+    }
+    EXPECT_EQ(budget.Held(), 0u);
 }
 
 } // namespace

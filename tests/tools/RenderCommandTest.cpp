@@ -139,11 +139,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(LimitCase{"BelowTheNeed",
                               {"--memory-limit", "1M"},
                               LoadResult::kImageDataFailed,
-                              "larger than the memory limit of 1 MiB, which QUARNEL_MEMORY_LIMIT sets: it needs 2 MiB"},
+                              "larger than the memory limit of 1 MiB, which --memory-limit sets: it needs 2 MiB"},
                     LimitCase{"InBytes",
                               {"--memory-limit=1000000"},
                               LoadResult::kImageDataFailed,
-                              "larger than the memory limit of 1000000 bytes, which QUARNEL_MEMORY_LIMIT sets: "
+                              "larger than the memory limit of 1000000 bytes, which --memory-limit sets: "
                               "it needs 2 MiB"},
                     LimitCase{"AboveTheNeed", {"--memory-limit", "64M"}, LoadResult::kOk, nullptr},
                     LimitCase{"ThumbnailUnderItsOwnLimit", {"-s", "16"}, LoadResult::kOk, nullptr}),
