@@ -71,10 +71,12 @@ std::uint64_t ScaleDownBytes(LONG width, LONG height)
 {
     if (width <= 0 || height <= 0)
         return 0;
-    // The bitmap, then three output rows of sums of 8 bytes a channel.
+    // The bitmap and its record, then three output rows of sums of 8 bytes
+    // a channel.
+    constexpr std::uint64_t kRecordBytes = 4096;
     const std::uint64_t outBytes = static_cast<std::uint64_t>(width) * 3;
     const std::uint64_t stride = (outBytes + 3) & ~std::uint64_t{3};
-    return stride * static_cast<std::uint64_t>(height) + (outBytes * 3 + 3) * sizeof(std::uint64_t);
+    return stride * static_cast<std::uint64_t>(height) + kRecordBytes + (outBytes * 3 + 3) * sizeof(std::uint64_t);
 }
 
 HBITMAP ScaleDown(const GdiBitmap& source, LONG width, LONG height)
