@@ -62,13 +62,16 @@ std::uint64_t FreeHugeBlockBytes()
 // A fault in an advised region takes a free huge page when there is one and
 // compacts only when there is none. Where compaction runs in the fault, a
 // fragmented machine stalls a large buffer's first touch for up to a
-// second, where ordinary pages cost a steady few milliseconds more: the
-// advice is given there only while free huge pages are plenty for the
-// buffer, twice over for what other processes take meanwhile.
-bool ShouldAdvise(std::size_t nBytes)
+// second, where ordinary pages cost a steady few milliseconds more: there
+// the advice covers only as much of the buffer as half the free huge pages
+// hold, leaving the other half to what other processes take meanwhile.
+std::size_t AdvisedBytes(std::size_t nBytes)
 {
     static const bool s_bMayStall = AdviceMayStall();
-    return !s_bMayStall || FreeHugeBlockBytes() / 2 >= nBytes;
+    if (!s_bMayStall)
+        return nBytes;
+    const std::uint64_t spare = FreeHugeBlockBytes() / 2 & ~std::uint64_t{kHugePageBytes - 1};
+    return spare < nBytes ? static_cast<std::size_t>(spare) : nBytes;
 }
 
 } // namespace
@@ -81,8 +84,10 @@ void AdviseHugePages(void* pBytes, std::size_t nBytes)
     const auto start = reinterpret_cast<std::uintptr_t>(pBytes);
     const auto first = (start + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
     const auto last = (start + nBytes) & ~(kHugePageBytes - 1);
-    if (last > first && ShouldAdvise(last - first))
-        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    if (last <= first)
+        return;
+    if (const std::size_t advised = AdvisedBytes(last - first); advised > 0)
+        madvise(reinterpret_cast<void*>(first), advised, MADV_HUGEPAGE);
 #else
     (void)pBytes;
     (void)nBytes;
