@@ -121,10 +121,10 @@ bool WritePicture(const CPsdDocument& document, const std::string& output, const
     if (png && !HasPngResolution(*bitmap))
         warning = "the resolution is negative; " + output + " gets no pHYs chunk";
     const PngOptions pngOptions = PngOptionsOf(settings);
-    return WriteFileAtomically(
-        std::filesystem::path(output),
-        [&](FILE* file, std::string& writeError) {
-            return png ? WritePng(file, *bitmap, pngOptions, writeError) : WriteBmp(file, *bitmap, writeError);
-        },
-        error);
+    const auto writePicture = [&](FILE* file, std::string& writeError) {
+        return png ? WritePng(file, *bitmap, pngOptions, writeError) : WriteBmp(file, *bitmap, writeError);
+    };
+    if (output == kStandardStreamName && settings.pStandardOutput != nullptr)
+        return WriteToStream(*settings.pStandardOutput, writePicture, error);
+    return WriteFileAtomically(std::filesystem::path(output), writePicture, error);
 }

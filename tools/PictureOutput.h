@@ -6,14 +6,16 @@
 #include "tools/RenderOptions.h"
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 struct OutputSettings {
     OutputFormat format = OutputFormat::Png;
-    int nPngLevel = 0;                    // 0: the writer's default
-    int nSize = 0;                        // the longer side of a thumbnail; 0: full size
-    unsigned nThreads = 1;                // threads a PNG's rows may be filtered on
-    const char* szLimitSetting = nullptr; // the option that set the memory limit; null: the environment
+    int nPngLevel = 0;                       // 0: the writer's default
+    int nSize = 0;                           // the longer side of a thumbnail; 0: full size
+    unsigned nThreads = 1;                   // threads a PNG's rows may be filtered on
+    std::ostream* pStandardOutput = nullptr; // where an output named "-" goes
+    const char* szLimitSetting = nullptr;    // the option that set the memory limit; null: the environment
 };
 
 OutputSettings OutputSettingsOf(const RenderOptions& options);
@@ -30,7 +32,8 @@ LoadOptions ConverterLoadOptions(CMemoryBudget& budget, bool bWait, const Output
 
 // False, with error set, when the document has no picture, the memory
 // budget its load claimed from cannot hold the writing, or the file cannot
-// be written. warning gets what the caller may want to tell (a resolution
-// that the format cannot hold).
+// be written. An output named "-" goes to settings.pStandardOutput. warning
+// gets what the caller may want to tell (a resolution that the format
+// cannot hold).
 bool WritePicture(const CPsdDocument& document, const std::string& output, const OutputSettings& settings,
                   std::string& error, std::string& warning);
