@@ -47,9 +47,6 @@ int main(int argc, char** argv)
     case platform::StartClaim::Role::HandedOver:
         std::fprintf(stderr, "%s: the running viewer on this display took over\n", program.c_str());
         return 0;
-    case platform::StartClaim::Role::Failed:
-        std::fprintf(stderr, "%s: %s\n", program.c_str(), claim.strMessage.c_str());
-        return 1;
     case platform::StartClaim::Role::RunsAlone:
         std::fprintf(stderr, "%s: %s; this viewer runs without single instance\n", program.c_str(),
                      claim.strMessage.c_str());
