@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -54,12 +55,22 @@ int ExitStatusOf(pid_t pid)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// A path as one word of the shell. Built by appending: g++ 12 at -O3 takes
+// a literal put before a string for an overflowing copy.
+std::string Quoted(const std::filesystem::path& path)
+{
+    std::string word = "'";
+    word += path.string();
+    word += '\'';
+    return word;
+}
+
 TEST(RenderBinary, ExitStatusTellsWhatHappened)
 {
     ScratchFolder folder;
-    const std::string rgb = "'" + folder.Write("rgb.psd", SmallRgbPsd()).string() + "'";
-    const std::string missing = "'" + (folder / "missing.psd").string() + "'";
-    const std::string output = "'" + (folder / "out.bmp").string() + "'";
+    const std::string rgb = Quoted(folder.Write("rgb.psd", SmallRgbPsd()));
+    const std::string missing = Quoted(folder / "missing.psd");
+    const std::string output = Quoted(folder / "out.bmp");
     EXPECT_EQ(RunBinary(""), 2);
     EXPECT_EQ(RunBinary("--frobnicate " + rgb + " " + output), 2);
     EXPECT_EQ(RunBinary("--help"), 0);
