@@ -5,9 +5,11 @@
 
 #include "platform/core/crt.h"
 #include "platform/core/gdi.h"
+#include "platform/core/waitingread.h"
 #include "psd/LoadMemory.h"
 #include "psd/LoadResult.h"
 
+#include <cerrno>
 #include <memory>
 
 namespace {
@@ -38,8 +40,18 @@ int CPsdDocument::Load(CString path)
     StreamPtr stream(_wfopen(path, u"rb"));
     if (!stream)
         return LoadResult::kCannotOpen;
-    FILE* file = stream.get();
+    const int code = LoadStages(stream.get());
+    // A file that stopped giving data could not be read, whatever the stage
+    // that waited for it made of the bytes it did not get.
+    if (platform::StreamStalled(stream.get())) {
+        errno = ETIMEDOUT;
+        return LoadResult::kCannotOpen;
+    }
+    return code;
+}
 
+int CPsdDocument::LoadStages(FILE* file)
+{
     try {
         if (!ReadHeader(file, m_header))
             return LoadResult::kBadHeader;

@@ -64,6 +64,8 @@ public:
     static void XyzToRgb(double X, double Y, double Z, int& red, int& green, int& blue);
 
 private:
+    // The stages of Load on the open file.
+    int LoadStages(FILE* file);
     void MakeDisplayBitmap(std::int32_t nWidth, std::int32_t nHeight, std::int32_t nHorizontalResolution,
                            std::int32_t nVerticalResolution, std::int16_t nBitCount, bool bWhite);
 
