@@ -209,22 +209,38 @@ QString PathOf(const TempFile& file)
     return QString::fromStdString(file.Path().string());
 }
 
-TEST_F(ViewerOnX, AWindowDestroyedFromOutsideEndsTheViewerAndTheNextStartShowsItsFile)
+struct OutsideEnd {
+    const char* what;
+    const char* command; // of xdotool, on the window
+    int nExitCode;
+};
+
+// The window goes (destroyed by a script, or its connection cut by a window
+// manager's kill): the program ends, and the next start opens a window of
+// its own rather than handing its file to a viewer that shows nothing.
+TEST_F(ViewerOnX, AWindowEndedFromOutsideEndsTheViewerAndTheNextStartShowsItsFile)
 {
+    const OutsideEnd cases[] = {
+        {"window destroyed", "windowclose", 0},
+        {"client killed", "windowkill", 1}, // Qt's own exit on a broken connection
+    };
     TempFile first(SamplePicture(3, 8, 6, 8, 3, false).Build(), "first.psd");
     TempFile second(SamplePicture(3, 6, 8, 8, 3, false).Build(), "second.psd");
-    QProcess& viewer = StartViewer({PathOf(first)});
-    const QString window = WindowOf(viewer);
-    ASSERT_FALSE(window.isEmpty()) << viewer.readAllStandardError().toStdString();
-    EXPECT_EQ(Xdotool({QStringLiteral("windowclose"), window}), 0);
-    EXPECT_EQ(EndOf(viewer), 0) << "the program ends with its window";
+    for (const OutsideEnd& c : cases) {
+        SCOPED_TRACE(c.what);
+        QProcess& viewer = StartViewer({PathOf(first)});
+        const QString window = WindowOf(viewer);
+        ASSERT_FALSE(window.isEmpty()) << viewer.readAllStandardError().toStdString();
+        EXPECT_EQ(Xdotool({QString::fromLatin1(c.command), window}), 0);
+        EXPECT_EQ(EndOf(viewer), c.nExitCode) << "the program ends with its window";
 
-    QProcess& next = StartViewer({PathOf(second)});
-    const QString nextWindow = WindowOf(next);
-    ASSERT_FALSE(nextWindow.isEmpty()) << "a window of its own, not a hand-over to the ended viewer: "
-                                       << next.readAllStandardError().toStdString();
-    EXPECT_EQ(Xdotool({QStringLiteral("windowclose"), nextWindow}), 0);
-    EXPECT_EQ(EndOf(next), 0);
+        QProcess& next = StartViewer({PathOf(second)});
+        const QString nextWindow = WindowOf(next);
+        ASSERT_FALSE(nextWindow.isEmpty()) << "a window of its own, not a hand-over to the ended viewer: "
+                                           << next.readAllStandardError().toStdString();
+        EXPECT_EQ(Xdotool({QStringLiteral("windowclose"), nextWindow}), 0);
+        EXPECT_EQ(EndOf(next), 0);
+    }
 }
 
 TEST_F(ViewerOnX, EscapeClosesTheViewer)
