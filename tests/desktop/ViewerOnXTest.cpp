@@ -12,8 +12,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <poll.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -89,31 +91,35 @@ TEST(ViewerWithoutDisplay, SaysSoAndFails)
     }
 }
 
-// An X server of the test's own on a display number nobody uses.
+// An X server of the test's own. It picks a free display number itself and
+// tells it through a pipe, so that tests and programs that start servers at
+// the same time never share one.
 class XServer {
 public:
     XServer()
     {
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty())
+        int ends[2];
+        if (xvfb.isEmpty() || ::pipe2(ends, O_CLOEXEC) != 0)
             return;
-        for (int number = 140 + ::getpid() % 400, tries = 0; tries < 20; ++number, ++tries) {
-            if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
-                continue;
-            m_process = std::make_unique<QProcess>();
-            m_process->start(xvfb,
-                             {QStringLiteral(":%1").arg(number), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                              QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x1024x24")});
-            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
-            QDeadlineTimer deadline(kWaitMs);
-            while (!QFile::exists(socket) && m_process->state() != QProcess::NotRunning && !deadline.hasExpired())
-                m_process->waitForFinished(20);
-            if (QFile::exists(socket) && m_process->state() == QProcess::Running) {
-                m_display = QStringLiteral(":%1").arg(number);
-                return;
-            }
-            m_process.reset();
-        }
+        // Only the end the server writes to is inherited.
+        ::fcntl(ends[1], F_SETFD, 0);
+        m_process = std::make_unique<QProcess>();
+        m_process->start(xvfb, {QStringLiteral("-displayfd"), QString::number(ends[1]), QStringLiteral("-nolisten"),
+                                QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                                QStringLiteral("1280x1024x24")});
+        ::close(ends[1]);
+        m_process->waitForStarted(kWaitMs);
+        std::string number;
+        QDeadlineTimer deadline(kWaitMs);
+        pollfd entry{ends[0], POLLIN, 0};
+        char c = 0;
+        while (number.find('\n') == std::string::npos && !deadline.hasExpired() &&
+               ::poll(&entry, 1, static_cast<int>(deadline.remainingTime())) > 0 && ::read(ends[0], &c, 1) == 1)
+            number += c;
+        ::close(ends[0]);
+        if (number.size() > 1 && number.back() == '\n' && m_process->state() == QProcess::Running)
+            m_display = QString::fromStdString(":" + number.substr(0, number.size() - 1));
     }
     ~XServer()
     {
