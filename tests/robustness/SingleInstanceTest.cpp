@@ -425,8 +425,8 @@ TEST_F(Starts, ConnectionsDoNotPileUp)
         peers.push_back(Connect(SocketIn(m_runtime)));
         ASSERT_TRUE(peers.back().IsOpen());
     }
-    // Those beyond what the viewer reads at once are closed before any read
-    // could time out.
+    // All but as many as the viewer reads at once are closed (the oldest
+    // make room for the newer) before any read could time out.
     QDeadlineTimer deadline(kProbeReadTimeout.count() / 2);
     int closed = 0;
     for (UniqueFd& peer : peers) {
