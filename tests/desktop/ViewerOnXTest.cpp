@@ -11,7 +11,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
@@ -186,7 +185,7 @@ protected:
                 QString::fromLatin1(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
             if (!windows.isEmpty())
                 return windows.last();
-            QThread::msleep(20);
+            viewer.waitForFinished(20); // a pause that also sees an early end
         }
         return QString();
     }
