@@ -13,15 +13,13 @@ shift || true
 
 ./scripts/setup.sh "$build_dir" -DQUARNEL_SANITIZE=ON -DQUARNEL_WERROR=ON "$@"
 
-# Libraries Qt loads (fontconfig, D-Bus, the X keyboard library) keep memory
-# until the process ends or trip the strict string checks; the suppressions
-# name only those libraries, never the program's own code.
+# fontconfig and D-Bus (loaded by Qt) keep memory until the process ends;
+# the suppressions name only those libraries, never the program's own code.
 suppressions="$(pwd)/scripts/lsan-suppressions.txt"
-asan_suppressions="$(pwd)/scripts/asan-suppressions.txt"
 # A report ends the process with status 86, which no program of ours uses,
 # so that a test that runs the converter and expects its status 1 cannot
 # mistake a report for it.
-export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:exitcode=86:strict_string_checks=1:detect_stack_use_after_return=1:suppressions=$asan_suppressions"
+export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:exitcode=86:strict_string_checks=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=halt_on_error=1:exitcode=86:print_stacktrace=1
 export LSAN_OPTIONS="suppressions=$suppressions:print_suppressions=0"
 export QT_QPA_PLATFORM=offscreen

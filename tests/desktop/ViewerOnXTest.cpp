@@ -45,6 +45,14 @@ public:
         else
             m_environment.insert("DISPLAY", display);
         m_environment.insert("XDG_RUNTIME_DIR", m_runtime.path());
+        // Under the sanitizers' strict string checks, the X keyboard library
+        // that Qt loads on a real display is reported for its strndup of a
+        // buffer without a final zero, which strndup allows.
+        QString sanitizer = m_environment.value(QStringLiteral("ASAN_OPTIONS"));
+        if (!sanitizer.isEmpty()) {
+            sanitizer.replace(QStringLiteral("strict_string_checks=1"), QStringLiteral("strict_string_checks=0"));
+            m_environment.insert(QStringLiteral("ASAN_OPTIONS"), sanitizer);
+        }
         QFile::setPermissions(m_runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     const QProcessEnvironment& Get() const { return m_environment; }
