@@ -2,13 +2,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <cstring>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <memory>
 #include <mutex>
 #include <poll.h>
 #include <sys/vfs.h>
+#include <thread>
 #include <unistd.h>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -35,6 +40,60 @@ int MillisecondsLeft(Clock::time_point deadline)
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
+// One read, handed to a thread of its own with a descriptor of its own:
+// some file systems (a user-space one whose server hangs) keep a read in the
+// kernel whatever the descriptor's flags, and then only that thread waits.
+struct HelperRead {
+    std::mutex lock;
+    std::condition_variable done;
+    bool bFinished = false;
+    ssize_t nResult = -1;
+    int nError = 0;
+    int fd = -1;
+    std::vector<char> bytes;
+};
+
+// The read's result, or -1 with timedOut set when it did not end by the
+// deadline; the thread then finishes on its own whenever the read returns.
+ssize_t ReadBefore(int fd, char* buffer, std::size_t size, Clock::time_point deadline, bool& timedOut)
+{
+    std::shared_ptr<HelperRead> read;
+    try {
+        read = std::make_shared<HelperRead>();
+        read->bytes.resize(size);
+        read->fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (read->fd < 0)
+            return -1;
+        std::thread([read] {
+            ssize_t n = 0;
+            do
+                n = ::read(read->fd, read->bytes.data(), read->bytes.size());
+            while (n < 0 && errno == EINTR);
+            const int error = errno;
+            ::close(read->fd);
+            std::lock_guard<std::mutex> lock(read->lock);
+            read->nResult = n;
+            read->nError = error;
+            read->bFinished = true;
+            read->done.notify_one();
+        }).detach();
+    } catch (...) {
+        if (read != nullptr && read->fd >= 0)
+            ::close(read->fd);
+        errno = ENOMEM;
+        return -1;
+    }
+    std::unique_lock<std::mutex> lock(read->lock);
+    if (!read->done.wait_until(lock, deadline, [&read] { return read->bFinished; })) {
+        timedOut = true;
+        return -1;
+    }
+    if (read->nResult > 0)
+        std::memcpy(buffer, read->bytes.data(), static_cast<std::size_t>(read->nResult));
+    errno = read->nError;
+    return read->nResult;
+}
+
 ssize_t Read(void* cookie, char* buffer, std::size_t size)
 {
     auto* file = static_cast<WaitingFile*>(cookie);
@@ -45,14 +104,13 @@ ssize_t Read(void* cookie, char* buffer, std::size_t size)
     const Clock::time_point deadline = Clock::now() + file->stallLimit;
     bool saidReady = false;
     for (;;) {
-        const ssize_t n = ::read(file->fd, buffer, size);
+        bool timedOut = false;
+        const ssize_t n = ReadBefore(file->fd, buffer, size, deadline, timedOut);
         if (n >= 0)
             return n;
-        if (errno == EINTR)
-            continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK)
+        if (!timedOut && errno != EAGAIN && errno != EWOULDBLOCK)
             return -1;
-        const int left = MillisecondsLeft(deadline);
+        const int left = timedOut ? 0 : MillisecondsLeft(deadline);
         if (left == 0) {
             std::lock_guard<std::mutex> lock(g_filesLock);
             file->stalled = true;

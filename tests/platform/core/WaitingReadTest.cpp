@@ -23,6 +23,9 @@ struct StallCase {
     std::size_t nAtOnce; // bytes there before the read
     std::size_t nLater;  // bytes that come after 50 ms, within the limit
     bool bWriterCloses;  // then the writer ends
+    // Reads wait whatever the descriptor's flags, as those of a user-space
+    // file system can.
+    bool bBlocksInKernel;
     std::size_t nDelivered;
     bool bStalled;
 };
@@ -30,11 +33,14 @@ struct StallCase {
 TEST(WaitingRead, FailsOnlyWhenNoDataComesWithinTheLimit)
 {
     const StallCase cases[] = {
-        {"nothing comes", 0, 0, false, 0, true},
-        {"a part, then nothing", 10, 0, false, 10, true},
-        {"the rest comes in time", 10, 16, false, 26, false},
-        {"nothing at first, then all", 0, 26, false, 26, false},
-        {"the writer ends early", 10, 0, true, 10, false},
+        {"nothing comes", 0, 0, false, false, 0, true},
+        {"a part, then nothing", 10, 0, false, false, 10, true},
+        {"the rest comes in time", 10, 16, false, false, 26, false},
+        {"nothing at first, then all", 0, 26, false, false, 26, false},
+        {"the writer ends early", 10, 0, true, false, 10, false},
+        {"nothing comes, reads block", 0, 0, false, true, 0, true},
+        {"a part, then reads block", 10, 0, false, true, 10, true},
+        {"the rest comes in time, reads block", 10, 16, false, true, 26, false},
     };
     for (const StallCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -42,6 +48,9 @@ TEST(WaitingRead, FailsOnlyWhenNoDataComesWithinTheLimit)
         ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
         FILE* stream = platform::OpenWaitingReadStream(ends[0], kLimit);
         ASSERT_NE(stream, nullptr);
+        if (c.bBlocksInKernel) { // the stream shares the descriptor's flags
+            ASSERT_EQ(::fcntl(ends[0], F_SETFL, ::fcntl(ends[0], F_GETFL) & ~O_NONBLOCK), 0);
+        }
         const std::string bytes(26, 'x');
         ASSERT_EQ(::write(ends[1], bytes.data(), c.nAtOnce), static_cast<ssize_t>(c.nAtOnce));
         if (c.bWriterCloses)
@@ -73,9 +82,10 @@ TEST(WaitingRead, FailsOnlyWhenNoDataComesWithinTheLimit)
         } else if (c.bWriterCloses) {
             EXPECT_NE(std::feof(stream), 0);
         }
-        std::fclose(stream);
+        // Ends a read still waiting on a thread of the stream's own.
         if (!c.bWriterCloses)
             ::close(ends[1]);
+        std::fclose(stream);
     }
 }
 
