@@ -13,10 +13,11 @@ namespace platform {
 constexpr std::chrono::milliseconds kReadStallLimit{5000};
 
 // A read-only stream on fd, which it takes over and closes with itself. The
-// descriptor is made non-blocking: a read that finds no data waits for it up
-// to stallLimit, then fails with errno ETIMEDOUT, and so does every later
-// read of the stream. Null, with fd closed and errno set, when no stream can
-// be made.
+// descriptor is made non-blocking, and each read runs on a thread of its
+// own (a hung user-space file system keeps a read in the kernel whatever
+// the flags): a read that gets no data waits for it up to stallLimit, then
+// fails with errno ETIMEDOUT, and so does every later read of the stream.
+// Null, with fd closed and errno set, when no stream can be made.
 FILE* OpenWaitingReadStream(int fd, std::chrono::milliseconds stallLimit);
 
 // True when the open file lies on a file system of disks, memory or network
