@@ -39,13 +39,13 @@ bool CQuarnelDlg::OpenFile(CString strPath)
     if (m_nLoadResult == 0)
         return true;
     UpdateWindow();
-    AfxMessageBox(LoadFailureText(strPath, m_nLoadResult, m_document.m_loadFailure), MB_OK | MB_ICONEXCLAMATION, 0);
+    ShowMessageBox(LoadFailureText(strPath, m_nLoadResult, m_document.m_loadFailure), MB_OK | MB_ICONEXCLAMATION);
     return false;
 }
 
 void CQuarnelDlg::OnAbout()
 {
-    AfxMessageBox(kAboutText, MB_OK, 0);
+    ShowMessageBox(kAboutText, MB_OK);
 }
 
 void CQuarnelDlg::OnPaint()

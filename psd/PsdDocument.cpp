@@ -5,6 +5,7 @@
 
 #include "platform/core/crt.h"
 #include "platform/core/gdi.h"
+#include "platform/core/waitingread.h"
 #include "psd/LoadMemory.h"
 #include "psd/LoadResult.h"
 
@@ -67,8 +68,18 @@ int CPsdDocument::LoadStages(CString path)
         m_loadFailure.nOpenError = errno;
         return LoadResult::kCannotOpen;
     }
-    FILE* file = stream.get();
+    const int code = RunStages(stream.get());
+    // A file that stopped giving data could not be read, whatever the stage
+    // that waited for it made of the bytes it did not get.
+    if (platform::StreamStalled(stream.get())) {
+        m_loadFailure.nOpenError = ETIMEDOUT;
+        return LoadResult::kCannotOpen;
+    }
+    return code;
+}
 
+int CPsdDocument::RunStages(FILE* file)
+{
     try {
         if (!ReadHeader(file, m_header))
             return LoadResult::kBadHeader;

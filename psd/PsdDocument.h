@@ -58,8 +58,10 @@ public:
     static void XyzToRgb(double X, double Y, double Z, int& red, int& green, int& blue);
 
 private:
-    // The load without its bookkeeping: the stages in file order.
+    // The load without its bookkeeping: the file opened and its stages run.
     int LoadStages(CString path);
+    // The stages of the load on the open file, in file order.
+    int RunStages(FILE* file);
 
 public:
     // The members are open for the dialog, the tools and the tests to read.
