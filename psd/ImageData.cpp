@@ -3,7 +3,6 @@
 #include "psd/BigEndian.h"
 #include "psd/LoadMemory.h"
 #include "psd/LoadResult.h"
-#include "psd/MemoryLimit.h"
 #include "psd/PackBits.h"
 #include "psd/ParallelBands.h"
 #include "psd/PsdDocument.h"
@@ -56,19 +55,24 @@ std::optional<int> ConvertBanded(CPsdDocument& document, FILE* stream, bool pack
     const off_t sectionStart = ftello(stream);
     if (!converter || sectionStart < 0 || (!packed && bytesLeft < 0))
         return std::nullopt;
-    if (!WithinMemoryLimit(DisplayBitmapBytes(header.nWidth, header.nHeight) +
-                           BandedWorkingBytes(geometry, header.nWidth)))
-        return LoadResult::kImageDataFailed;
-
     // A large picture whose rows each decode on their own is decoded on
     // several threads (psd/ParallelBands.h), when its buffers fit the limit
-    // too; the scan decides for every other.
-    std::optional<std::vector<off_t>> rowStarts;
+    // too; the scan decides for every other. A refusal of the larger need
+    // is no failure of the load, so it leaves no record.
+    const std::uint64_t bitmapBytes = DisplayBitmapBytes(header.nWidth, header.nHeight);
     const int fd = fileno(stream);
-    if (packed && fd >= 0 && DecodesInParallel(geometry, header.nWidth, header.nHeight) &&
-        DisplayBitmapBytes(header.nWidth, header.nHeight) +
-                ParallelWorkingBytes(geometry, header.nWidth, header.nHeight) <=
-            LoadMemoryLimit())
+    bool parallel = packed && fd >= 0 && DecodesInParallel(geometry, header.nWidth, header.nHeight);
+    if (parallel) {
+        const LoadFailure before = document.m_loadFailure;
+        parallel = WithinMemoryLimit(document,
+                                     bitmapBytes + ParallelWorkingBytes(geometry, header.nWidth, header.nHeight), true);
+        if (!parallel)
+            document.m_loadFailure = before;
+    }
+    if (!parallel && !WithinMemoryLimit(document, bitmapBytes + BandedWorkingBytes(geometry, header.nWidth), true))
+        return LoadResult::kImageDataFailed;
+    std::optional<std::vector<off_t>> rowStarts;
+    if (parallel)
         rowStarts = ProveRowsInParallel(fd, sectionStart, geometry, header.nWidth, header.nHeight);
 
     std::vector<off_t> starts;
@@ -151,7 +155,7 @@ int CPsdDocument::ReadImageData(FILE* stream)
     // when one will be made, and the decoder's buffers.
     const std::uint64_t peakBytes =
         static_cast<std::uint64_t>(geometry.nBlockBytes) + bitmapBytes + DecoderWorkingBytes(1, 0, 0);
-    if (!WithinMemoryLimit(peakBytes))
+    if (!WithinMemoryLimit(*this, peakBytes, makesBitmap))
         return LoadResult::kImageDataFailed;
 
     // A failed allocation throws; the load turns it into its own code. The

@@ -17,6 +17,7 @@ namespace {
 
 // More threads than this gain nothing for loading a picture.
 constexpr unsigned kMostThreads = 64;
+constexpr std::size_t kStackBytes = 512 * 1024;
 
 struct Job {
     std::size_t nTasks = 0;
@@ -30,14 +31,21 @@ class CWorkPool {
 public:
     CWorkPool() : m_pid(::getpid())
     {
+        // Small stacks: the tasks need little, and a process whose address
+        // space is limited should not lose it to threads that wait.
+        pthread_attr_t attributes;
+        const bool sized = ::pthread_attr_init(&attributes) == 0;
+        if (sized)
+            ::pthread_attr_setstacksize(&attributes, kStackBytes);
         const unsigned workers = std::min(ProcessorCount(), kMostThreads) - 1;
         for (unsigned i = 0; i < workers; ++i) {
-            try {
-                m_threads.emplace_back([this] { Work(); });
-            } catch (...) {
+            pthread_t thread;
+            if (::pthread_create(&thread, sized ? &attributes : nullptr, &CWorkPool::Start, this) != 0)
                 break; // fewer workers: the callers take the tasks left
-            }
+            m_threads.push_back(thread);
         }
+        if (sized)
+            ::pthread_attr_destroy(&attributes);
     }
 
     ~CWorkPool()
@@ -49,8 +57,8 @@ public:
             m_bStopping = true;
         }
         m_wake.notify_all();
-        for (std::thread& thread : m_threads)
-            thread.join();
+        for (const pthread_t thread : m_threads)
+            ::pthread_join(thread, nullptr);
     }
 
     // A child forked from this process has none of the pool's threads, and
@@ -98,6 +106,12 @@ private:
         return done;
     }
 
+    static void* Start(void* pool)
+    {
+        static_cast<CWorkPool*>(pool)->Work();
+        return nullptr;
+    }
+
     void Work()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
@@ -122,7 +136,7 @@ private:
     }
 
     const pid_t m_pid;
-    std::vector<std::thread> m_threads;
+    std::vector<pthread_t> m_threads;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_finished;
@@ -130,9 +144,14 @@ private:
     bool m_bStopping = false;
 };
 
+std::atomic<CWorkPool*> g_pool{nullptr};
+
+// The pool, made at its first use, so that a process that never runs a
+// job in parallel starts no thread.
 CWorkPool& Pool()
 {
     static CWorkPool pool;
+    g_pool.store(&pool);
     return pool;
 }
 
@@ -149,7 +168,11 @@ unsigned ProcessorCount()
 
 std::size_t TaskSlots()
 {
-    return Pool().Slots();
+    // Before the pool is made, as many as it will have unless a thread
+    // cannot be had.
+    if (const CWorkPool* pool = g_pool.load())
+        return pool->Slots();
+    return std::min(ProcessorCount(), kMostThreads);
 }
 
 void RunTasks(std::size_t nTasks, const std::function<void(std::size_t index, std::size_t slot)>& task)

@@ -13,7 +13,8 @@ namespace platform {
 unsigned ProcessorCount();
 
 // The most threads RunTasks runs a job's tasks on at once, the caller's
-// included: the pool's size plus one.
+// included: the pool's size plus one (before the pool is made, the size it
+// will have, or more). Asking makes no thread.
 std::size_t TaskSlots();
 
 // Runs task(index, slot) for every index below nTasks and returns when all
