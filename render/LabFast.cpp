@@ -97,7 +97,12 @@ void LabToLimitedColors(const std::int32_t* L, const std::int32_t* a, const std:
     Colors(L, a, b, count, true, colors);
 }
 
-void LabSamplesToLimitedColors(const BYTE* pSamples, std::int64_t nStep, int count, COLORREF* colors)
+namespace {
+
+// The colours of count pixels of 8-bit samples, a piece at a time:
+// unpack(done, n, L, a, b) gives the Lab values of pixels done.. done+n-1.
+// Samples of 8 bits always give L 0..99 and a, b -128..127.
+template <typename Unpack> void EightBitColors(int count, COLORREF* colors, Unpack unpack)
 {
     constexpr int kPiece = 256;
     std::int32_t L[kPiece];
@@ -105,29 +110,32 @@ void LabSamplesToLimitedColors(const BYTE* pSamples, std::int64_t nStep, int cou
     std::int32_t b[kPiece];
     for (int done = 0; done < count; done += kPiece) {
         const int n = std::min(kPiece, count - done);
-        const BYTE* p = pSamples + done * nStep;
-        int i = nStep == 3 && LabVectorFormAvailable() ? UnpackThreeByteSamples(p, n, L, a, b) : 0;
-        for (; i < n; ++i) {
-            const BYTE* q = p + i * nStep;
-            LabFromEightBitSamples(q[0], q[1], q[2], L[i], a[i], b[i]);
-        }
-        // Samples of 8 bits always give L 0..99 and a, b -128..127.
+        unpack(done, n, L, a, b);
         Colors(L, a, b, n, false, colors + done);
     }
 }
 
+} // namespace
+
+void LabSamplesToLimitedColors(const BYTE* pSamples, std::int64_t nStep, int count, COLORREF* colors)
+{
+    EightBitColors(count, colors,
+                   [pSamples, nStep](int done, int n, std::int32_t* L, std::int32_t* a, std::int32_t* b) {
+                       const BYTE* p = pSamples + done * nStep;
+                       int i = nStep == 3 && LabVectorFormAvailable() ? UnpackThreeByteSamples(p, n, L, a, b) : 0;
+                       for (; i < n; ++i) {
+                           const BYTE* q = p + i * nStep;
+                           LabFromEightBitSamples(q[0], q[1], q[2], L[i], a[i], b[i]);
+                       }
+                   });
+}
+
 void LabPlanesToLimitedColors(const BYTE* const* pPlanes, int count, COLORREF* colors)
 {
-    constexpr int kPiece = 256;
-    std::int32_t L[kPiece];
-    std::int32_t a[kPiece];
-    std::int32_t b[kPiece];
-    for (int done = 0; done < count; done += kPiece) {
-        const int n = std::min(kPiece, count - done);
+    EightBitColors(count, colors, [pPlanes](int done, int n, std::int32_t* L, std::int32_t* a, std::int32_t* b) {
         for (int i = 0; i < n; ++i)
             LabFromEightBitSamples(pPlanes[0][done + i], pPlanes[1][done + i], pPlanes[2][done + i], L[i], a[i], b[i]);
-        Colors(L, a, b, n, false, colors + done);
-    }
+    });
 }
 
 } // namespace render

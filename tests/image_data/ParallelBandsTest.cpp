@@ -8,6 +8,7 @@
 #include "tests/support/BitmapPixels.h"
 #include "tests/support/MemoryStream.h"
 #include "tests/support/PackBitsEncoder.h"
+#include "tests/support/RleSection.h"
 #include "tests/support/TempFile.h"
 
 #include <gtest/gtest.h>
@@ -29,43 +30,12 @@ Bytes Planes(int channels)
     return planes;
 }
 
-// change(c, y, packed) may alter a packed row before it is counted.
-template <typename Change> Bytes RleSection(const Bytes& planes, int channels, Change change)
-{
-    ByteWriter counts;
-    ByteWriter rows;
-    for (int c = 0; c < channels; ++c) {
-        for (int y = 0; y < kSide; ++y) {
-            const auto start = planes.begin() + static_cast<std::ptrdiff_t>((c * kSide + y) * kSide);
-            Bytes packed;
-            PackBitsRow(&*start, kSide, packed);
-            change(c, y, packed);
-            counts.U16(static_cast<unsigned>(packed.size()));
-            rows.Append(packed);
-        }
-    }
-    ByteWriter section;
-    section.U16(1).Append(counts.Get()).Append(rows.Get());
-    return section.Get();
-}
-
 Bytes FileOf(int channels, int mode, const Bytes& imageData)
 {
     PsdFile file;
     file.header = HeaderBytes(channels, kSide, kSide, 8, mode);
     file.imageData = imageData;
     return file.Build();
-}
-
-// The picture as decoding channel after channel gives it: from a stream
-// in memory, which the load reads on one thread.
-std::vector<COLORREF> OneThreadPicture(const PsdHeader& header, const Bytes& imageData)
-{
-    CPsdDocument document;
-    document.m_header = header;
-    MemoryStream stream(imageData);
-    EXPECT_EQ(document.ReadImageData(stream.Get()), LoadResult::kOk);
-    return BitmapPixels(document.m_hBitmap);
 }
 
 struct RowCase {
@@ -86,11 +56,11 @@ TEST(ParallelBands, GiveTheBitmapThatOneThreadGives)
         const PsdHeader header{static_cast<std::int16_t>(channels), kSide, kSide, 8, static_cast<std::int16_t>(mode)};
         for (const RowCase& c : kRowCases) {
             SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(channels) + " channels");
-            const Bytes section = RleSection(planes, channels, c.change);
+            const Bytes section = RleSection(planes, channels, kSide, kSide, c.change);
             const TempFile file(FileOf(channels, mode, section));
             CPsdDocument document;
             ASSERT_EQ(document.Load(file.WidePath()), LoadResult::kOk);
-            EXPECT_EQ(BitmapPixels(document.m_hBitmap), OneThreadPicture(header, section));
+            EXPECT_EQ(BitmapPixels(document.m_hBitmap), SectionPicture(header, section));
         }
     }
 }
@@ -102,7 +72,7 @@ TEST(ParallelBands, RowsThatDoNotEndAtTheirCountsAreNotDecodedAlone)
 {
     const Bytes planes = Planes(3);
     const PsdHeader header{3, kSide, kSide, 8, 3};
-    Bytes section = RleSection(planes, 3, [](int, int, Bytes&) {});
+    Bytes section = RleSection(planes, 3, kSide, kSide, [](int, int, Bytes&) {});
     // Move one byte of row 0's count to row 1: the counts still add up.
     const std::size_t first = 2;
     const unsigned row0 = (section[first] << 8 | section[first + 1]) - 1u;
@@ -114,14 +84,14 @@ TEST(ParallelBands, RowsThatDoNotEndAtTheirCountsAreNotDecodedAlone)
     const TempFile file(FileOf(3, 3, section));
     CPsdDocument document;
     ASSERT_EQ(document.Load(file.WidePath()), LoadResult::kOk);
-    EXPECT_EQ(BitmapPixels(document.m_hBitmap), OneThreadPicture(header, section));
+    EXPECT_EQ(BitmapPixels(document.m_hBitmap), SectionPicture(header, section));
 }
 
 // Data cut off in its last channel fails before the bitmap is replaced.
 TEST(ParallelBands, DataCutOffLeavesTheEarlierPictureWhole)
 {
     const Bytes planes = Planes(3);
-    const Bytes section = RleSection(planes, 3, [](int, int, Bytes&) {});
+    const Bytes section = RleSection(planes, 3, kSide, kSide, [](int, int, Bytes&) {});
     const TempFile whole(FileOf(3, 3, section));
     const TempFile cut(FileOf(3, 3, Prefix(section, section.size() - 1000)));
     CPsdDocument document;

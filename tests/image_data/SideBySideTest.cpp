@@ -10,6 +10,7 @@
 #include "tests/support/BitmapPixels.h"
 #include "tests/support/MemoryStream.h"
 #include "tests/support/PackBitsEncoder.h"
+#include "tests/support/RleSection.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -36,35 +37,6 @@ Bytes Planes(int channels, int height, int width)
                 planes.push_back(
                     static_cast<std::uint8_t>((x / 37 + y + c) % 3 == 0 ? 200 + c : x * 7 + y * 3 + c * 50));
     return planes;
-}
-
-// A run-length section of the planes, channel after channel, one packed row
-// at a time with its byte count; change may alter a row before it is counted.
-template <typename Change> Bytes RleSection(const Bytes& planes, int channels, int height, int width, Change change)
-{
-    ByteWriter counts;
-    ByteWriter rows;
-    for (int c = 0; c < channels; ++c) {
-        for (int y = 0; y < height; ++y) {
-            const auto start = planes.begin() + static_cast<std::ptrdiff_t>((c * height + y) * width);
-            Bytes packed = PackWithRepeats(Bytes(start, start + width));
-            change(c, y, packed);
-            counts.U16(static_cast<unsigned>(packed.size()));
-            rows.Append(packed);
-        }
-    }
-    ByteWriter section;
-    section.U16(1).Append(counts.Get()).Append(rows.Get());
-    return section.Get();
-}
-
-std::vector<COLORREF> Picture(const PsdHeader& header, const Bytes& section)
-{
-    CPsdDocument document;
-    document.m_header = header;
-    MemoryStream stream(section);
-    EXPECT_EQ(document.ReadImageData(stream.Get()), LoadResult::kOk);
-    return BitmapPixels(document.m_hBitmap);
 }
 
 // Whether the scan lets the banded load read the channels side by side.
@@ -131,12 +103,12 @@ TEST(SideBySide, EveryWritersLayoutIsReadSideBySide)
                                                          : channels == 3 ? 3
                                                                          : 1)};
         const Bytes planes = Planes(channels, kHeight, kWidth);
-        const auto raw = Picture(header, RawImageData(planes));
+        const auto raw = SectionPicture(header, RawImageData(planes));
         for (const WriterLayout& layout : kWriterLayouts) {
             SCOPED_TRACE(std::string(layout.what) + ", " + std::to_string(channels) + " channels");
             const Bytes section = RleSection(planes, channels, kHeight, kWidth, layout.change);
             EXPECT_TRUE(ReadsSideBySideFrom(header, section));
-            EXPECT_EQ(Picture(header, section), raw);
+            EXPECT_EQ(SectionPicture(header, section), raw);
         }
     }
 }
@@ -146,29 +118,29 @@ TEST(SideBySide, ReadsWhatChannelAfterChannelGivesOrRefuses)
         const PsdHeader header{static_cast<std::int16_t>(channels), kHeight, kWidth, 8,
                                static_cast<std::int16_t>(channels == 4 ? 4 : 3)};
         const Bytes planes = Planes(channels, kHeight, kWidth);
-        const auto raw = Picture(header, RawImageData(planes));
+        const auto raw = SectionPicture(header, RawImageData(planes));
 
         const Bytes good = RleSection(planes, channels, kHeight, kWidth, Unchanged);
         EXPECT_TRUE(ReadsSideBySideFrom(header, good)) << channels;
-        EXPECT_EQ(Picture(header, good), raw) << channels;
+        EXPECT_EQ(SectionPicture(header, good), raw) << channels;
 
         // Counts of 0: every channel would start at the first.
         Bytes zeroCounts = good;
         std::fill(zeroCounts.begin() + 2, zeroCounts.begin() + 2 + channels * kHeight * 2, 0);
         EXPECT_FALSE(ReadsSideBySideFrom(header, zeroCounts)) << channels;
-        EXPECT_EQ(Picture(header, zeroCounts), raw) << channels;
+        EXPECT_EQ(SectionPicture(header, zeroCounts), raw) << channels;
 
         // A count one too many in the first row: channel 1 would start a byte late.
         Bytes lateStart = good;
         lateStart[3] = static_cast<std::uint8_t>(lateStart[3] + 1);
         EXPECT_FALSE(ReadsSideBySideFrom(header, lateStart)) << channels;
-        EXPECT_EQ(Picture(header, lateStart), raw) << channels;
+        EXPECT_EQ(SectionPicture(header, lateStart), raw) << channels;
 
         // A no-op header behind channel 0, counted in its last row: the
         // scan passes over it, as decoding channel after channel does.
         const Bytes noOp = RleSection(planes, channels, kHeight, kWidth, NoOpAfterChannelZero);
         EXPECT_TRUE(ReadsSideBySideFrom(header, noOp)) << channels;
-        EXPECT_EQ(Picture(header, noOp), raw) << channels;
+        EXPECT_EQ(SectionPicture(header, noOp), raw) << channels;
 
         // The same no-op left out of the counts: channel 1 would start on
         // it and channel 2 a byte early, inside channel 1's runs.
@@ -178,7 +150,7 @@ TEST(SideBySide, ReadsWhatChannelAfterChannelGivesOrRefuses)
         earlyStart[lastCount] = static_cast<std::uint8_t>(counted >> 8);
         earlyStart[lastCount + 1] = static_cast<std::uint8_t>(counted);
         EXPECT_FALSE(ReadsSideBySideFrom(header, earlyStart)) << channels;
-        EXPECT_EQ(Picture(header, earlyStart), raw) << channels;
+        EXPECT_EQ(SectionPicture(header, earlyStart), raw) << channels;
 
         // Channel 0's last run, three copies of 99 for its last byte, ends
         // two bytes past it: channel after channel, those bytes open channel
@@ -199,7 +171,7 @@ TEST(SideBySide, ReadsWhatChannelAfterChannelGivesOrRefuses)
         shifted.push_back(99);
         shifted.push_back(99);
         shifted.insert(shifted.end(), planes.begin() + static_cast<std::ptrdiff_t>(channelBytes), planes.end() - 2);
-        EXPECT_EQ(Picture(header, spill), Picture(header, RawImageData(shifted))) << channels;
+        EXPECT_EQ(SectionPicture(header, spill), SectionPicture(header, RawImageData(shifted))) << channels;
     }
 }
 
