@@ -20,23 +20,19 @@ namespace {
 #define QUARNEL_ROW_CLONES
 #endif
 
-// Every gray stored three times; grays nStep bytes apart.
-template <std::ptrdiff_t nStep> void StoreGrays(BYTE* pBgr, const BYTE* pGrays, int n)
+// Every gray stored three times.
+QUARNEL_ROW_CLONES void StoreGrayRun(BYTE* pBgr, const BYTE* pGrays, int n)
 {
     for (int i = 0; i < n; ++i) {
-        const BYTE gray = pGrays[nStep * i];
-        pBgr[3 * i] = gray;
-        pBgr[3 * i + 1] = gray;
-        pBgr[3 * i + 2] = gray;
+        pBgr[3 * i] = pGrays[i];
+        pBgr[3 * i + 1] = pGrays[i];
+        pBgr[3 * i + 2] = pGrays[i];
     }
 }
 
-QUARNEL_ROW_CLONES void StoreGrayRun(BYTE* pBgr, const BYTE* pGrays, int n)
-{
-    StoreGrays<1>(pBgr, pGrays, n);
-}
-
-template <std::ptrdiff_t nStep> void StoreRgbSamples(BYTE* pBgr, const BYTE* pSamples, int n)
+// Int steps and indexes: with 64-bit ones the compiler builds the AVX2 loop
+// of one step only.
+template <int nStep> void StoreRgbSamples(BYTE* pBgr, const BYTE* pSamples, int n)
 {
     for (int i = 0; i < n; ++i) {
         pBgr[3 * i] = pSamples[nStep * i + 2];
