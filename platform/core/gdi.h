@@ -16,7 +16,9 @@ struct GdiObject {
 
 // A 24-bit bitmap stored as the platform stores a bottom-up DIB section: the
 // last picture row first, 3 bytes a pixel in the order blue, green, red, each
-// row padded to a multiple of 4 bytes.
+// row padded to a multiple of 4 bytes. A window's surface is stored as the
+// desktop draws it instead: top row first, 4 bytes a pixel (blue, green,
+// red, 255), so that showing it is a plain copy.
 struct GdiBitmap final : GdiObject {
     BITMAPINFOHEADER header{};
     LONG nWidth = 0;
@@ -24,10 +26,14 @@ struct GdiBitmap final : GdiObject {
     std::size_t nStride = 0;
     std::unique_ptr<BYTE[]> pBits;
     int nSelections = 0; // device contexts this bitmap is selected into
+    int nPixelBytes = 3;
+    bool bTopDown = false;
+    std::size_t nCapacity = 0; // bytes of a surface's store, which outlives its sizes
 
     // Memory of picture row y (0 = top row).
-    BYTE* Row(LONG y) { return pBits.get() + static_cast<std::size_t>(nHeight - 1 - y) * nStride; }
-    const BYTE* Row(LONG y) const { return pBits.get() + static_cast<std::size_t>(nHeight - 1 - y) * nStride; }
+    BYTE* Row(LONG y) { return pBits.get() + RowOffset(y); }
+    const BYTE* Row(LONG y) const { return pBits.get() + RowOffset(y); }
+    std::size_t RowOffset(LONG y) const { return static_cast<std::size_t>(bTopDown ? y : nHeight - 1 - y) * nStride; }
 };
 
 struct GdiBrush final : GdiObject {
@@ -49,6 +55,11 @@ struct GdiDeviceContext {
     LONG nSurfaceHeight = 0;
     HGDIOBJ hBrush = nullptr;
     bool bScreen = false;
+    // Device pixels a unit of the context's coordinates spans: a window's
+    // paint context on a high-density desktop draws into device pixels.
+    // SetPixel reaches such a surface, and any but a 24-bit DIB section, out
+    // of line: the geometry above is then empty.
+    double fScale = 1.0;
 };
 
 HDC GetDC(HWND hWnd);
@@ -73,14 +84,22 @@ inline int StretchSourceOffset(int d, int s, int n)
     return static_cast<int>(static_cast<long long>(d) * s / n);
 }
 
+namespace platform {
+// SetPixel outside the fast geometry: a pixel outside the surface (none is
+// set), or a surface that is scaled or not a 24-bit DIB section.
+COLORREF SetPixelOutOfLine(HDC hdc, int x, int y, COLORREF color);
+} // namespace platform
+
 // Called once per pixel, so it does no lookup, locking or allocation: the
 // handle is the context itself, and the context holds the geometry of the
 // bitmap selected into it.
 inline COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color)
 {
-    if (hdc == nullptr || static_cast<unsigned>(x) >= static_cast<unsigned>(hdc->nSurfaceWidth) ||
-        static_cast<unsigned>(y) >= static_cast<unsigned>(hdc->nSurfaceHeight))
+    if (hdc == nullptr)
         return CLR_INVALID;
+    if (static_cast<unsigned>(x) >= static_cast<unsigned>(hdc->nSurfaceWidth) ||
+        static_cast<unsigned>(y) >= static_cast<unsigned>(hdc->nSurfaceHeight))
+        return platform::SetPixelOutOfLine(hdc, x, y, color);
     // Rows are stored bottom-up: picture row y lies y strides below the top row.
     BYTE* pixel = hdc->pTopRow - static_cast<std::size_t>(y) * hdc->nRowStride + static_cast<std::size_t>(x) * 3;
     pixel[0] = GetBValue(color);
@@ -123,5 +142,16 @@ HBITMAP ReplaceDIBSectionToOverwrite(HBITMAP hRetiring, const BITMAPINFO* pbmi, 
 // the screen's context and zeroed; null when it cannot be made. For the
 // layer's own surfaces and images.
 HBITMAP CreateRgbBitmap(LONG width, LONG height, LONG xPelsPerMeter = 0, LONG yPelsPerMeter = 0);
+
+// Has the context's coordinates span scale device pixels each (a window's
+// paint context on a high-density desktop).
+void SetContextScale(HDC hdc, double scale);
+
+// A window's surface of the given size, stored as the desktop draws it (see
+// GdiBitmap), made anew or, from hSurface (null: none yet), resized in
+// place: a store large enough is kept, so resizing a window allocates
+// nothing in most steps. The pixels are left undefined for the erase to
+// set. Null when it cannot be made; hSurface is then deleted.
+HBITMAP ResizeSurface(HBITMAP hSurface, LONG width, LONG height);
 
 } // namespace platform

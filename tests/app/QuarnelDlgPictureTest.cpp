@@ -9,6 +9,7 @@
 #include "tests/app/DialogDriver.h"
 #include "tests/app/LayoutTestModule.h"
 #include "tests/app/TestScreens.h"
+#include "tests/support/ReferenceStretch.h"
 #include "tests/support/TempFile.h"
 
 #include <QDir>
@@ -87,7 +88,7 @@ Bytes RgbPsd(int w, int h, bool bRunLength)
 
 COLORREF SurfacePixel(const GdiBitmap& surface, int x, int y)
 {
-    const BYTE* pixel = surface.Row(y) + static_cast<std::size_t>(x) * 3;
+    const BYTE* pixel = surface.Row(y) + static_cast<std::size_t>(x) * surface.nPixelBytes;
     return RGB(pixel[2], pixel[1], pixel[0]);
 }
 
@@ -102,7 +103,8 @@ std::vector<COLORREF> SurfacePixels(HWND hDlg)
 }
 
 // Where the test expects the picture: the w x h picture of Sample stretched
-// by nearest pixel into W x H at (x, y); white everywhere else.
+// into W x H at (x, y) (averaged where it shrinks, nearest where it grows);
+// white everywhere else.
 struct Drawn {
     int w, h;
     int x, y, W, H;
@@ -121,7 +123,7 @@ struct Drawn {
         for (int x = 0; x < surface->nWidth; ++x) {
             const bool inside = x >= d.x && x < d.x + d.W && y >= d.y && y < d.y + d.H;
             const COLORREF expected =
-                inside ? Sample(StretchSourceOffset(x - d.x, d.w, d.W), StretchSourceOffset(y - d.y, d.h, d.H))
+                inside ? ReferenceStretch(Sample, 0, 0, d.w, d.h, x - d.x, y - d.y, d.W, d.H, d.w, d.h)
                        : RGB(255, 255, 255);
             const COLORREF actual = SurfacePixel(*surface, x, y);
             if (actual != expected && nWrong++ < 5)
