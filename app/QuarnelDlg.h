@@ -32,6 +32,15 @@ protected:
     void OnOpen();
     void OnAbout();
     void OnPaint();
+    // The folder's pictures, a dropped file, the clipboard (QuarnelDlgFolder.cpp).
+    void OnNextPicture();
+    void OnPreviousPicture();
+    void OnFirstPicture();
+    void OnLastPicture();
+    void OnCopy();
+    LRESULT OnDropFiles(WPARAM wParam, LPARAM lParam);
+    // The caption names the file being shown, or the program alone.
+    void ShowFileName(const CString& strPath);
 
     DECLARE_MESSAGE_MAP()
 
@@ -42,4 +51,7 @@ public:
     CPsdDocument m_document;
     // The file OpenFileSoon was given, until its message comes; empty then.
     CString m_strFileToOpen;
+    // The file last opened, whether it loaded or not: the folder's keys step
+    // from it and the Open dialog starts in its folder. Empty before.
+    CString m_strFile;
 };

@@ -13,4 +13,6 @@ if(QUARNEL_GUI)
     LIBS quarnel_app quarnel_resources)
   quarnel_test(app_picture_tests app/QuarnelDlgPictureTest.cpp app/LoadFailureTextTest.cpp app/LeakSuppressions.cpp "${PROJECT_SOURCE_DIR}/app/QuarnelApp.cpp"
     LIBS quarnel_app quarnel_resources)
+  quarnel_test(app_folder_tests app/QuarnelDlgFolderTest.cpp app/LeakSuppressions.cpp "${PROJECT_SOURCE_DIR}/app/QuarnelApp.cpp"
+    LIBS quarnel_app quarnel_resources)
 endif()

@@ -1,5 +1,6 @@
 // Dialogs built from their templates, their modal loop and dialog units.
 #include "platform/window/dialogtemplate.h"
+#include "platform/window/shell_p.h"
 #include "platform/window/widgets.h"
 #include "platform/window/window.h"
 #include "platform/window/window_p.h"
@@ -7,6 +8,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEventLoop>
 #include <QFontMetrics>
 #include <QPaintEvent>
@@ -50,6 +53,18 @@ protected:
         QDialog::resizeEvent(event);
         if (IsLive(m_hWnd))
             platform::NotifyClientSize(m_hWnd);
+    }
+
+    void dragEnterEvent(QDragEnterEvent* event) override
+    {
+        if (platform::AcceptsDrag(m_hWnd, event->mimeData()))
+            event->acceptProposedAction();
+    }
+
+    void dropEvent(QDropEvent* event) override
+    {
+        if (platform::DropFiles(m_hWnd, event->mimeData()))
+            event->acceptProposedAction();
     }
 
     void paintEvent(QPaintEvent* event) override

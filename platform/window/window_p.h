@@ -63,7 +63,8 @@ struct HWND__ : QObject {
     int nBaseUnitX = 4;
     int nBaseUnitY = 8;
     platform::Density density;
-    bool bCaptionOk = false; // the close button sends IDOK instead of IDCANCEL
+    bool bCaptionOk = false;   // the close button sends IDOK instead of IDCANCEL
+    bool bAcceptFiles = false; // DragAcceptFiles
     bool bEnded = false;
     int nResult = 0;
     QEventLoop* pModalLoop = nullptr;
