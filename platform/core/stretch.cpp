@@ -249,11 +249,11 @@ void AverageRows(const Stretch& st, std::size_t begin, std::size_t end)
                 SumColumns(column,
                            sums.data() + static_cast<std::size_t>(column.nFirst - st.columns.nLow) * sourceBytes,
                            sourceBytes, total);
-            // Rounded half up: a quotient that is not whole lies at least one
-            // divisor's part from the next whole number, far more than the
-            // product's rounding error.
+            // Rounded half up: a quotient short of a half lies at least
+            // 1 / divisor >= 2^-40 below it, and the product errs by at most
+            // 2^-44; the nudge lies between the two.
             for (int c = 0; c < 3; ++c) {
-                const auto value = static_cast<unsigned>(static_cast<double>(total[c]) * st.fInverse + (0.5 + 1e-12));
+                const auto value = static_cast<unsigned>(static_cast<double>(total[c]) * st.fInverse + (0.5 + 2e-13));
                 out[c] = static_cast<BYTE>(std::min(255u, value));
             }
             if (destBytes == 4)

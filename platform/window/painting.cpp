@@ -32,13 +32,9 @@ void EnsureSurface(HWND window)
     if (window->hSurface != nullptr && window->hSurface->nWidth == size.width() &&
         window->hSurface->nHeight == size.height())
         return;
-    // The store stays across sizes; its pixels are all erased at once.
-    window->hSurface =
-        size.isEmpty() ? nullptr : platform::ResizeSurface(window->hSurface, size.width(), size.height());
-    if (size.isEmpty() && window->hSurface != nullptr) {
-        DeleteObject(window->hSurface);
-        window->hSurface = nullptr;
-    }
+    // The store stays across sizes; its pixels are all erased at once. A
+    // window of no size has no surface.
+    window->hSurface = platform::ResizeSurface(window->hSurface, size.width(), size.height());
     window->bEraseRequested = true;
     window->paintRect = RECT{0, 0, window->pWidget->width(), window->pWidget->height()};
 }
