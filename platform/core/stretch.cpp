@@ -177,11 +177,17 @@ inline void SumColumns(const Span& column, const std::uint32_t* at, int step, st
 #define QUARNEL_WIDE_VECTORS
 #endif
 
-template <typename Middle>
-QUARNEL_WIDE_VECTORS void AddRow(Middle* __restrict m, const BYTE* __restrict in, std::size_t n)
+// A row added to the sums of the rows between, in 16 or 32 bits.
+QUARNEL_WIDE_VECTORS void AddRow(std::uint16_t* __restrict m, const BYTE* __restrict in, std::size_t n)
 {
     for (std::size_t k = 0; k < n; ++k)
-        m[k] = static_cast<Middle>(m[k] + in[k]);
+        m[k] = static_cast<std::uint16_t>(m[k] + in[k]);
+}
+
+QUARNEL_WIDE_VECTORS void AddRow(std::uint32_t* __restrict m, const BYTE* __restrict in, std::size_t n)
+{
+    for (std::size_t k = 0; k < n; ++k)
+        m[k] += in[k];
 }
 
 template <typename Middle>

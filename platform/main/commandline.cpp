@@ -102,7 +102,11 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
             return line;
         } else if (!FileOfArgument(argument, line.strFile)) {
             line.action = CommandLine::Action::UsageError;
-            line.strError = "'" + std::string(argument) + "' is not a local file";
+            // Built in place: GCC 12 at -O3 warns wrongly about a string
+            // joined from a literal and the argument.
+            line.strError.assign(argument.data(), argument.size());
+            line.strError.insert(line.strError.begin(), '\'');
+            line.strError += "' is not a local file";
             return line;
         }
     }
