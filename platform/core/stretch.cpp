@@ -100,6 +100,12 @@ struct Stretch {
     int firstX, firstY; // the first destination offsets inside the surface
     Axis columns, rows;
     double fInverse; // 1 / (columns' divisor x rows' divisor)
+    // The divisor, half of it, and 2^64 / divisor rounded up when the
+    // divisor is below 2^28 (0 otherwise): a quotient is then a product's
+    // high half, exact for every sum of bytes.
+    std::uint64_t nDivisor = 1;
+    std::uint64_t nHalf = 0;
+    std::uint64_t nReciprocal = 0;
 };
 
 BYTE* DestRow(const Stretch& st, std::size_t r)
@@ -255,12 +261,20 @@ void AverageRows(const Stretch& st, std::size_t begin, std::size_t end)
                 SumColumns(column,
                            sums.data() + static_cast<std::size_t>(column.nFirst - st.columns.nLow) * sourceBytes,
                            sourceBytes, total);
-            // Rounded half up: a quotient short of a half lies at least
-            // 1 / divisor >= 2^-40 below it, and the product errs by at most
-            // 2^-44; the nudge lies between the two.
-            for (int c = 0; c < 3; ++c) {
-                const auto value = static_cast<unsigned>(static_cast<double>(total[c]) * st.fInverse + (0.5 + 2e-13));
-                out[c] = static_cast<BYTE>(std::min(255u, value));
+            // Rounded half up, never past 255: a sum is at most 255 times
+            // the divisor.
+            if (st.nReciprocal != 0) {
+                // Exact while (sum + half) x (reciprocal x divisor - 2^64)
+                // stays below 2^64, which 256 x divisor^2 < 2^64 ensures.
+                for (int c = 0; c < 3; ++c)
+                    out[c] =
+                        static_cast<BYTE>((static_cast<unsigned __int128>(total[c] + st.nHalf) * st.nReciprocal) >> 64);
+            } else {
+                // A quotient short of a half lies at least 1 / divisor >=
+                // 2^-40 below it, and the product errs by at most 2^-44; the
+                // nudge lies between the two.
+                for (int c = 0; c < 3; ++c)
+                    out[c] = static_cast<BYTE>(static_cast<double>(total[c]) * st.fInverse + (0.5 + 2e-13));
             }
             if (destBytes == 4)
                 out[3] = 0xFF;
@@ -326,6 +340,11 @@ BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdc
                MakeAxis(ySrc, hSrc, hDest, firstY, lastY, source->nHeight),
                1.0};
     st.fInverse = 1.0 / (static_cast<double>(st.columns.nDivisor) * static_cast<double>(st.rows.nDivisor));
+    st.nDivisor = std::uint64_t{st.columns.nDivisor} * st.rows.nDivisor;
+    st.nHalf = st.nDivisor / 2;
+    if (st.nDivisor < (std::uint64_t{1} << 28))
+        st.nReciprocal =
+            static_cast<std::uint64_t>(((static_cast<unsigned __int128>(1) << 64) + st.nDivisor - 1) / st.nDivisor);
 
     const std::size_t rows = st.rows.spans.size();
     const long long bytes =

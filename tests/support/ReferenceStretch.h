@@ -43,6 +43,8 @@ inline COLORREF ReferenceStretch(const std::function<COLORREF(int, int)>& source
     ReferenceWeights(
         dy, sh, dh,
         [&](int y, std::int64_t wy) {
+            if (y + ys < 0 || y + ys >= surfaceHeight)
+                return;
             ReferenceWeights(
                 dx, sw, dw,
                 [&](int x, std::int64_t wx) {

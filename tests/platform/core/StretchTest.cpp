@@ -76,6 +76,7 @@ TEST(StretchBlt, DrawsWhatTheReferenceDraws)
         {"to one pixel", Detail, 9, 9, 0, 0, 9, 9, 1, 1, false},
         {"a source rectangle partly outside reads black", Detail, 20, 20, -5, 3, 25, 20, 7, 6, false},
         {"part of the source", Detail, 30, 30, 4, 6, 20, 10, 6, 4, true},
+        {"a divisor past 2^28, mostly outside the source", Detail, 8, 8, 0, 0, 20000, 14000, 3, 2, false},
         {"large enough for several threads", Detail, 2400, 1800, 0, 0, 2400, 1800, 333, 250, true},
     };
     for (const StretchCase& c : cases) {
