@@ -31,10 +31,28 @@ struct GdiBitmap final : GdiObject {
     std::size_t nCapacity = 0; // bytes of a surface's store, which outlives its sizes
 
     // Memory of picture row y (0 = top row).
-    BYTE* Row(LONG y) { return pBits.get() + RowOffset(y); }
-    const BYTE* Row(LONG y) const { return pBits.get() + RowOffset(y); }
-    std::size_t RowOffset(LONG y) const { return static_cast<std::size_t>(bTopDown ? y : nHeight - 1 - y) * nStride; }
+    BYTE* Row(LONG y);
+    const BYTE* Row(LONG y) const { return const_cast<GdiBitmap*>(this)->Row(y); }
 };
+
+namespace platform {
+
+// Picture row y of a bottom-up store whose top picture row is pTopRow, rows
+// nStride bytes apart: the one place that knows the rows' order in memory.
+inline BYTE* PictureRow(BYTE* pTopRow, std::size_t nStride, LONG y)
+{
+    return pTopRow - static_cast<std::size_t>(y) * nStride;
+}
+
+} // namespace platform
+
+inline BYTE* GdiBitmap::Row(LONG y)
+{
+    // A window's surface is stored top row first, as the desktop draws it.
+    if (bTopDown)
+        return pBits.get() + static_cast<std::size_t>(y) * nStride;
+    return platform::PictureRow(pBits.get() + static_cast<std::size_t>(nHeight - 1) * nStride, nStride, y);
+}
 
 struct GdiBrush final : GdiObject {
     COLORREF color = 0;
@@ -85,6 +103,19 @@ inline int StretchSourceOffset(int d, int s, int n)
 }
 
 namespace platform {
+
+// The memory of the n pixels from (x, y) rightwards, 3 bytes each in the
+// order blue, green, red, when n is at least 1 and all of them lie inside
+// the context's surface; null otherwise. With SetPixel the one way to a
+// pixel: a caller that writes whole runs tests the bounds once a run.
+inline BYTE* PixelRun(HDC hdc, int x, int y, int n)
+{
+    if (hdc == nullptr || n < 1 || x < 0 || static_cast<unsigned>(y) >= static_cast<unsigned>(hdc->nSurfaceHeight) ||
+        n > hdc->nSurfaceWidth - x)
+        return nullptr;
+    return PictureRow(hdc->pTopRow, hdc->nRowStride, y) + static_cast<std::size_t>(x) * 3;
+}
+
 // SetPixel outside the fast geometry: a pixel outside the surface (none is
 // set), or a surface that is scaled or not a 24-bit DIB section.
 COLORREF SetPixelOutOfLine(HDC hdc, int x, int y, COLORREF color);
@@ -95,13 +126,9 @@ COLORREF SetPixelOutOfLine(HDC hdc, int x, int y, COLORREF color);
 // bitmap selected into it.
 inline COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color)
 {
-    if (hdc == nullptr)
-        return CLR_INVALID;
-    if (static_cast<unsigned>(x) >= static_cast<unsigned>(hdc->nSurfaceWidth) ||
-        static_cast<unsigned>(y) >= static_cast<unsigned>(hdc->nSurfaceHeight))
+    BYTE* pixel = platform::PixelRun(hdc, x, y, 1);
+    if (pixel == nullptr)
         return platform::SetPixelOutOfLine(hdc, x, y, color);
-    // Rows are stored bottom-up: picture row y lies y strides below the top row.
-    BYTE* pixel = hdc->pTopRow - static_cast<std::size_t>(y) * hdc->nRowStride + static_cast<std::size_t>(x) * 3;
     pixel[0] = GetBValue(color);
     pixel[1] = GetGValue(color);
     pixel[2] = GetRValue(color);
@@ -111,19 +138,6 @@ inline COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color)
 COLORREF GetPixel(HDC hdc, int x, int y);
 
 namespace platform {
-
-// Runs draw with a copy of hdc on the caller's stack, for SetPixel and
-// GetPixel only: the compiler then keeps the surface geometry in registers
-// instead of reloading it after every stored pixel.
-template <typename Draw> void DrawThroughLocalContext(HDC hdc, Draw draw)
-{
-    if (hdc == nullptr) {
-        draw(hdc);
-        return;
-    }
-    GdiDeviceContext local = *hdc;
-    draw(&local);
-}
 
 // CreateDIBSection for a caller that writes every pixel before anything
 // reads them, in place of hRetiring, a bitmap the caller gives up (or
