@@ -22,8 +22,16 @@ enum class PngFilterChoice { PerRow, AlwaysUp, AlwaysPaeth };
 // Bytes the filtered picture takes: a type byte and 3 bytes a pixel per row.
 std::size_t FilteredPngSize(const GdiBitmap& bitmap);
 
-// Writes rows [firstRow, endRow) of the bitmap into out, which holds
-// FilteredPngSize bytes for the whole picture; row y starts at
-// y * (1 + 3 * width). Bands of rows may be filtered at the same time.
-// False when memory for the row buffers runs out.
-bool FilterPngRows(const GdiBitmap& bitmap, PngFilterChoice choice, LONG firstRow, LONG endRow, BYTE* out);
+// Bytes of one filtered row: the type byte and the row's pixels.
+std::size_t FilteredPngRowSize(const GdiBitmap& bitmap);
+
+// Bytes of working memory FilterPngRows needs: two rows in picture order
+// and the trial rows of a per-row choice.
+std::size_t PngFilterScratchSize(const GdiBitmap& bitmap);
+
+// Writes rows [firstRow, endRow) of the bitmap into out, row firstRow
+// first, each FilteredPngRowSize bytes; scratch holds PngFilterScratchSize
+// bytes. Bands of rows may be filtered at the same time, each with its own
+// scratch.
+void FilterPngRows(const GdiBitmap& bitmap, PngFilterChoice choice, LONG firstRow, LONG endRow, BYTE* scratch,
+                   BYTE* out);

@@ -1,19 +1,22 @@
 // Saves a display bitmap as an 8-bit RGB PNG file: rows filtered, one zlib
-// stream made by libdeflate and split into IDAT chunks, the resolution in a
-// pHYs chunk (unit: metre). The rows are read straight from the bitmap.
+// stream compressed in chunks on the process's threads and written as the
+// chunks finish, one IDAT chunk each, the resolution in a pHYs chunk (unit:
+// metre). The rows are read straight from the bitmap; the file is the same
+// whatever the number of threads.
 #pragma once
 
 #include "platform/core/gdi.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
-// libdeflate's levels; a higher level gives a smaller file more slowly, up
-// to a point. The default is the fastest level whose files are no larger
-// than ImageMagick's by default: on a 4000 x 3000 smooth picture level 3
-// takes 0.55 s for 10.72 MB (ImageMagick 10.91 MB), levels 1 and 2 give
-// 11.90 and 11.61 MB, level 4 is slower and larger, and levels 6 to 9
-// search so long on such rows (3 to 15 s) that they gain little.
+// The writer's levels; a higher level gives a smaller file more slowly, up
+// to a point. Level 1 looks only for runs of a byte, which suits
+// photographs best; from 2 on, each chunk also tries zlib's full search,
+// judged on a sample up to level 6 and on the whole chunk from 7 on. The
+// default keeps within 0.5 % of the size of a whole-picture deflate on
+// photographs and is smaller on drawings than runs alone.
 constexpr int kMinPngLevel = 1;
 constexpr int kMaxPngLevel = 12;
 constexpr int kDefaultPngLevel = 3;
@@ -23,8 +26,13 @@ constexpr int kDefaultPngLevel = 3;
 bool HasPngResolution(const GdiBitmap& bitmap);
 struct PngOptions {
     int nLevel = kDefaultPngLevel; // kMinPngLevel to kMaxPngLevel
-    unsigned nThreads = 1;         // threads that filter the rows
+    unsigned nThreads = 1;         // threads that filter and compress the rows
 };
+
+// The bytes WritePng holds while it writes the bitmap, besides the bitmap
+// itself: the chunks in flight (their filtered rows and compressed bytes)
+// and zlib's streams, all in one block taken before anything is written.
+std::size_t PngWriterMemory(const GdiBitmap& bitmap, const PngOptions& options);
 
 // False, with error set, when the file cannot be written or memory runs out.
 bool WritePng(FILE* file, const GdiBitmap& bitmap, const PngOptions& options, std::string& error);
