@@ -22,9 +22,9 @@ namespace {
 // even a middling picture and that a few chunks in flight stay small.
 constexpr std::size_t kChunkBytes = 1 << 20;
 
-// More threads than this gain little on one picture, and each holds a
-// chunk's buffers.
-constexpr unsigned kMaxWriterThreads = 16;
+// More threads than this gain little on one picture (a 4096 x 4096 photo:
+// 180 ms on 4, 150 ms on 8), and each holds a chunk's buffers.
+constexpr unsigned kMaxWriterThreads = 8;
 
 void PutU32(BYTE* out, std::uint32_t value)
 {
