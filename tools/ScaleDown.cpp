@@ -1,32 +1,19 @@
 #include "tools/ScaleDown.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <vector>
 
 namespace {
 
-// Along one axis, source pixel i covers [i * outLength, (i + 1) * outLength)
-// and output pixel j covers [j * inLength, (j + 1) * inLength): whole
-// numbers, so every weight is exact and each output pixel's weights add up
-// to inLength. Since the output is no longer than the source, a source pixel
-// touches at most two output pixels.
-struct Overlap {
-    LONG nFirst = 0;           // the output pixel the source pixel starts in
-    std::uint64_t nWeight = 0; // its share in nFirst
-    std::uint64_t nSpill = 0;  // its share in nFirst + 1
-};
-
-std::vector<Overlap> Overlaps(LONG inLength, LONG outLength)
+std::vector<BoxOverlap> Overlaps(LONG inLength, LONG outLength)
 {
-    std::vector<Overlap> overlaps(static_cast<std::size_t>(inLength));
+    std::vector<BoxOverlap> overlaps(static_cast<std::size_t>(inLength));
     const auto in = static_cast<std::uint64_t>(inLength);
     const auto out = static_cast<std::uint64_t>(outLength);
     for (std::uint64_t i = 0; i < in; ++i) {
         const std::uint64_t start = i * out;
         const std::uint64_t first = start / in;
         const std::uint64_t boundary = (first + 1) * in;
-        Overlap& overlap = overlaps[i];
+        BoxOverlap& overlap = overlaps[i];
         overlap.nFirst = static_cast<LONG>(first);
         overlap.nWeight = std::min(out, boundary - start);
         overlap.nSpill = out - overlap.nWeight;
@@ -51,6 +38,51 @@ void ScaledSize(LONG width, LONG height, LONG longest, LONG& scaledWidth, LONG& 
     scaledHeight = height == longer ? longest : Scale(height);
 }
 
+// Sums of one output row, each channel weighted by both axes' shares: at
+// most 255 * source width * source height, which fits 64 bits.
+CBoxScaler::CBoxScaler(LONG sourceWidth, LONG sourceHeight, GdiBitmap& target)
+    : m_nSourceWidth(sourceWidth), m_nSourceHeight(sourceHeight), m_target(target),
+      m_columns(Overlaps(sourceWidth, target.nWidth)), m_rows(Overlaps(sourceHeight, target.nHeight)),
+      m_sums(static_cast<std::size_t>(target.nWidth) * 3 * 2, 0),
+      m_rowSums(static_cast<std::size_t>(target.nWidth) * 3 + 3, 0),
+      m_nTotal(static_cast<std::uint64_t>(sourceWidth) * static_cast<std::uint64_t>(sourceHeight))
+{
+}
+
+void CBoxScaler::AddRow(const BYTE* in)
+{
+    if (Done())
+        return;
+    const std::size_t outBytes = static_cast<std::size_t>(m_target.nWidth) * 3;
+    // The source row across, into output columns (one spare column takes
+    // the last pixel's empty spill).
+    std::fill(m_rowSums.begin(), m_rowSums.end(), 0);
+    for (LONG x = 0; x < m_nSourceWidth; ++x, in += 3) {
+        const BoxOverlap& column = m_columns[static_cast<std::size_t>(x)];
+        std::uint64_t* at = m_rowSums.data() + static_cast<std::size_t>(column.nFirst) * 3;
+        for (int c = 0; c < 3; ++c) {
+            at[c] += in[c] * column.nWeight;
+            at[c + 3] += in[c] * column.nSpill;
+        }
+    }
+    // Then down, into this output row and, for its spill, the next.
+    const LONG y = m_nSourceRow++;
+    const BoxOverlap& row = m_rows[static_cast<std::size_t>(y)];
+    for (std::size_t i = 0; i < outBytes; ++i) {
+        m_sums[i] += m_rowSums[i] * row.nWeight;
+        m_sums[outBytes + i] += m_rowSums[i] * row.nSpill;
+    }
+    const bool rowDone = Done() || m_rows[static_cast<std::size_t>(y) + 1].nFirst != m_nOutputRow;
+    if (!rowDone)
+        return;
+    BYTE* out = m_target.Row(m_nOutputRow);
+    for (std::size_t i = 0; i < outBytes; ++i)
+        out[i] = static_cast<BYTE>((m_sums[i] + m_nTotal / 2) / m_nTotal);
+    std::copy(m_sums.begin() + static_cast<std::ptrdiff_t>(outBytes), m_sums.end(), m_sums.begin());
+    std::fill(m_sums.begin() + static_cast<std::ptrdiff_t>(outBytes), m_sums.end(), 0);
+    ++m_nOutputRow;
+}
+
 HBITMAP ScaleDown(const GdiBitmap& source, LONG width, LONG height)
 {
     if (!source.pBits || width <= 0 || height <= 0 || width > source.nWidth || height > source.nHeight)
@@ -59,44 +91,8 @@ HBITMAP ScaleDown(const GdiBitmap& source, LONG width, LONG height)
         platform::CreateRgbBitmap(width, height, source.header.biXPelsPerMeter, source.header.biYPelsPerMeter);
     if (scaled == nullptr)
         return nullptr;
-    const std::vector<Overlap> columns = Overlaps(source.nWidth, width);
-    const std::vector<Overlap> rows = Overlaps(source.nHeight, height);
-    const std::size_t outBytes = static_cast<std::size_t>(width) * 3;
-    // Sums of one output row, each channel weighted by both axes' shares:
-    // at most 255 * source width * source height, which fits 64 bits.
-    std::vector<std::uint64_t> sums(outBytes * 2, 0);
-    std::vector<std::uint64_t> rowSums(outBytes + 3, 0);
-    const std::uint64_t total = static_cast<std::uint64_t>(source.nWidth) * static_cast<std::uint64_t>(source.nHeight);
-
-    LONG outRow = 0;
-    for (LONG y = 0; y < source.nHeight; ++y) {
-        // The source row across, into output columns (one spare column
-        // takes the last pixel's empty spill).
-        std::fill(rowSums.begin(), rowSums.end(), 0);
-        const BYTE* in = source.Row(y);
-        for (LONG x = 0; x < source.nWidth; ++x, in += 3) {
-            const Overlap& column = columns[static_cast<std::size_t>(x)];
-            std::uint64_t* at = rowSums.data() + static_cast<std::size_t>(column.nFirst) * 3;
-            for (int c = 0; c < 3; ++c) {
-                at[c] += in[c] * column.nWeight;
-                at[c + 3] += in[c] * column.nSpill;
-            }
-        }
-        // Then down, into this output row and, for its spill, the next.
-        const Overlap& row = rows[static_cast<std::size_t>(y)];
-        for (std::size_t i = 0; i < outBytes; ++i) {
-            sums[i] += rowSums[i] * row.nWeight;
-            sums[outBytes + i] += rowSums[i] * row.nSpill;
-        }
-        const bool rowDone = y + 1 == source.nHeight || rows[static_cast<std::size_t>(y) + 1].nFirst != outRow;
-        if (!rowDone)
-            continue;
-        BYTE* out = scaled->Row(outRow);
-        for (std::size_t i = 0; i < outBytes; ++i)
-            out[i] = static_cast<BYTE>((sums[i] + total / 2) / total);
-        std::copy(sums.begin() + static_cast<std::ptrdiff_t>(outBytes), sums.end(), sums.begin());
-        std::fill(sums.begin() + static_cast<std::ptrdiff_t>(outBytes), sums.end(), 0);
-        ++outRow;
-    }
+    CBoxScaler scaler(source.nWidth, source.nHeight, *scaled);
+    for (LONG y = 0; y < source.nHeight; ++y)
+        scaler.AddRow(source.Row(y));
     return scaled;
 }
