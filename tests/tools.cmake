@@ -8,10 +8,12 @@ pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
 quarnel_test(tools_tests
   tools/ImageWritersTest.cpp
   tools/OutputFileTest.cpp
+  tools/SharedFolderOutputTest.cpp
   tools/ScaleDownTest.cpp
   tools/RenderCommandTest.cpp
   tools/BatchRenderTest.cpp
   tools/RenderBinaryTest.cpp
+  tools/StandardStreamsTest.cpp
   conformance/PngFile.cpp
   LIBS quarnel_render_output PNG::PNG PkgConfig::LIBDEFLATE)
 target_compile_definitions(tools_tests PRIVATE
