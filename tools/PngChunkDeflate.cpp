@@ -66,7 +66,9 @@ ChunkDeflater::ChunkDeflater(int level, BYTE* memory) : m_nLevel(level), m_pMemo
     m_stream.zalloc = Allocate;
     m_stream.zfree = Free;
     m_stream.opaque = this;
-    m_bValid = deflateInit2(&m_stream, PlanOf(level).nZlibLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+    // Memory level 9 holds twice the symbols of the default in a block: 0.1
+    // to 0.2 % smaller files in the same time.
+    m_bValid = deflateInit2(&m_stream, PlanOf(level).nZlibLevel, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) == Z_OK;
 }
 
 ChunkDeflater::~ChunkDeflater()

@@ -15,8 +15,8 @@
 constexpr std::size_t kPngDictionaryBytes = 32 * 1024;
 
 // Bytes a ChunkDeflater's zlib stream holds (window, hash chains and
-// pending output for a 32 KiB window at memory level 8, and its state).
-constexpr std::size_t kPngDeflaterBytes = 272 * 1024;
+// pending output for a 32 KiB window at memory level 9, and its state).
+constexpr std::size_t kPngDeflaterBytes = 400 * 1024;
 
 // The most bytes the compressed form of n input bytes can take.
 std::size_t PngChunkBound(std::size_t n);
