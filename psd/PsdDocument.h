@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <string>
 
+class CDisplayRowSink;
+
 class CPsdDocument {
 public:
     CPsdDocument();
@@ -58,6 +60,10 @@ public:
 public:
     // The members are open for the dialog, the tools and the tests to read.
     HBITMAP m_hBitmap = nullptr;
+    // Set by a caller that wants the picture scaled as it is decoded (the
+    // converter's thumbnails): a banded load hands its rows here and keeps
+    // the sink's picture as the bitmap. Null for the viewer.
+    CDisplayRowSink* m_pRowSink = nullptr;
     bool m_bBitmapTaken = false;
     PsdHeader m_header;
     ColorModeData m_colorModeData;

@@ -2,6 +2,7 @@
 
 #include "platform/core/crt.h"
 #include "psd/MemoryLimit.h"
+#include "tools/ThumbnailRows.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -30,11 +31,14 @@ bool IsShownDepth(int depth)
 
 } // namespace
 
-LoadAttempt LoadFile(CPsdDocument& document, const std::string& path)
+LoadAttempt LoadFile(CPsdDocument& document, const std::string& path, int nThumbnailSide)
 {
     LoadAttempt attempt;
+    CThumbnailRows thumbnail(nThumbnailSide);
+    document.m_pRowSink = nThumbnailSide > 0 ? &thumbnail : nullptr;
     errno = 0;
     attempt.nCode = document.Load(CString::FromUtf8(path));
+    document.m_pRowSink = nullptr;
     if (attempt.nCode == LoadResult::kCannotOpen)
         attempt.nOpenError = errno;
     attempt.bOverMemoryLimit = attempt.nCode == LoadResult::kImageDataFailed && LastLoadExceededMemoryLimit();

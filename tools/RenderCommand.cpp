@@ -45,7 +45,7 @@ int RenderIntoOneDocument(const RenderOptions& options, std::ostream& out, std::
             }
             path = standardInput.Path();
         }
-        last = LoadFile(document, path);
+        last = LoadFile(document, path, options.nSize);
         lastMeaning = LoadMeaning(last, document, path);
         if (!options.bQuiet)
             lines << LoadLine(input, last, lastMeaning) << "\n";
