@@ -28,7 +28,10 @@ struct BoxOverlap {
 // The box filter fed one source row at a time, top row first, so that a
 // picture can be scaled as its rows are made, without all of them at once.
 // Each output row is written into the target as soon as its last source
-// row has come.
+// row has come. Rows are summed down each source column first, each weighted
+// by its share, and across into output columns once an output row is
+// complete: the same whole-number sums as across first, in loops that
+// vectorise and far fewer steps across.
 class CBoxScaler {
 public:
     // target (width x height, no larger than the source either way) must
@@ -42,14 +45,24 @@ public:
     bool Done() const { return m_nSourceRow == m_nSourceHeight; }
 
 private:
+    template <typename Sum>
+    void AddDown(const BYTE* bgr, Sum* down, Sum* spill, std::uint64_t weight, std::uint64_t share);
+    template <typename Sum> void WriteOutputRow(const Sum* down, std::uint64_t outHeight);
+
     const LONG m_nSourceWidth;
     const LONG m_nSourceHeight;
     GdiBitmap& m_target;
     std::vector<BoxOverlap> m_columns;
     std::vector<BoxOverlap> m_rows;
-    std::vector<std::uint64_t> m_sums;    // this output row's and, behind it, the next's
-    std::vector<std::uint64_t> m_rowSums; // one source row across
-    std::uint64_t m_nTotal;               // the weight of every output pixel
+    // Per source column and channel, this output row's sums down and, behind
+    // them, the next's: 32 bits while 255 times the source height fits.
+    std::vector<std::uint32_t> m_narrowDown;
+    std::vector<std::uint64_t> m_wideDown;
+    // A source row that lies whole in one output row has the full share:
+    // its bytes are only added up here, and weighted once the row is done.
+    std::vector<std::uint32_t> m_whole;
+    std::vector<std::uint64_t> m_across; // one output row, one spare column
+    std::uint64_t m_nTotal;              // the weight of every output pixel
     LONG m_nSourceRow = 0;
     LONG m_nOutputRow = 0;
 };
