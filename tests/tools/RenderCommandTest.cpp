@@ -149,8 +149,13 @@ INSTANTIATE_TEST_SUITE_P(Limits, RenderMemoryLimit,
                                                    LoadResult::kImageDataFailed,
                                                    "larger than the memory limit of 1000000 bytes"},
                                          LimitCase{"AboveTheNeed", {"--memory-limit", "64M"}, LoadResult::kOk, nullptr},
-                                         LimitCase{
-                                             "ThumbnailUnderItsOwnLimit", {"-s", "16"}, LoadResult::kOk, nullptr}),
+                                         LimitCase{"ThumbnailUnderItsOwnLimit", {"-s", "16"}, LoadResult::kOk, nullptr},
+                                         // Scaled as it is decoded, the thumbnail needs no bitmap of the
+                                         // whole picture, which the limit counts otherwise.
+                                         LimitCase{"ThumbnailWithoutTheWholeBitmap",
+                                                   {"--memory-limit", "1M", "-s", "16"},
+                                                   LoadResult::kOk,
+                                                   nullptr}),
                          [](const testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.szName); });
 
 TEST(RenderVersion, PrintsTheProjectVersion)
