@@ -34,7 +34,7 @@ void RegisterFilters(const GdiBitmap& bitmap)
         benchmark::RegisterBenchmark((std::string("filter/") + choice.szName).c_str(), [&bitmap, choice](
                                                                                            benchmark::State& state) {
             std::vector<BYTE> filtered(FilteredPngSize(bitmap));
-            std::vector<BYTE> scratch(PngFilterScratchSize(bitmap));
+            std::vector<BYTE> scratch(PngFilterScratchSize(bitmap.nWidth));
             for (auto _ : state)
                 FilterPngRows(bitmap, choice.choice, 0, bitmap.nHeight, scratch.data(), filtered.data());
         })->Unit(benchmark::kMillisecond);
@@ -56,22 +56,23 @@ FILE* CountingFile(std::size_t& count)
 void RegisterPngWriter(const GdiBitmap& bitmap, int level, unsigned threads)
 {
     const std::string name = "png/level" + std::to_string(level) + "/threads" + std::to_string(threads);
-    benchmark::RegisterBenchmark(name.c_str(),
-                                 [&bitmap, level, threads](benchmark::State& state) {
-                                     std::size_t size = 0;
-                                     for (auto _ : state) {
-                                         size = 0;
-                                         FILE* file = CountingFile(size);
-                                         std::string error;
-                                         if (!WritePng(file, bitmap, PngOptions{level, threads}, error))
-                                             state.SkipWithError(error.c_str());
-                                         std::fclose(file);
-                                     }
-                                     state.counters["bytes"] = static_cast<double>(size);
-                                     state.counters["held_MiB"] =
-                                         static_cast<double>(PngWriterMemory(bitmap, PngOptions{level, threads})) /
-                                         (1 << 20);
-                                 })
+    benchmark::RegisterBenchmark(
+        name.c_str(),
+        [&bitmap, level, threads](benchmark::State& state) {
+            std::size_t size = 0;
+            for (auto _ : state) {
+                size = 0;
+                FILE* file = CountingFile(size);
+                std::string error;
+                if (!WritePng(file, bitmap, PngOptions{level, threads}, error))
+                    state.SkipWithError(error.c_str());
+                std::fclose(file);
+            }
+            state.counters["bytes"] = static_cast<double>(size);
+            state.counters["held_MiB"] =
+                static_cast<double>(PngWriterBytes(bitmap.nWidth, bitmap.nHeight, PngOptions{level, threads})) /
+                (1 << 20);
+        })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
 }

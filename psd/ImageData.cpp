@@ -80,13 +80,13 @@ std::optional<int> ConvertBanded(CPsdDocument& document, FILE* stream, bool pack
         return std::nullopt;
     // A sink that scales the picture as it comes (a thumbnail) takes the
     // bands instead of a bitmap of the whole picture.
-    CDisplayRowSink* sink = document.m_pRowSink;
+    CDisplayRowSink* sink = document.m_loadOptions.pRowSink;
     if (sink != nullptr && !sink->Takes(header.nWidth, header.nHeight))
         sink = nullptr;
     const std::uint64_t pictureBytes =
         sink != nullptr ? sink->HeldBytes(header.nWidth, header.nHeight) + BandBitmapBytes(header.nWidth)
                         : DisplayBitmapBytes(header.nWidth, header.nHeight);
-    if (!WithinMemoryLimit(pictureBytes + BandedWorkingBytes(geometry, header.nWidth)))
+    if (!WithinMemoryLimit(document, pictureBytes + BandedWorkingBytes(geometry, header.nWidth), true))
         return LoadResult::kImageDataFailed;
 
     std::vector<off_t> starts;
@@ -167,7 +167,7 @@ int CPsdDocument::ReadImageData(FILE* stream)
     // when one will be made, and the decoder's buffers.
     const std::uint64_t peakBytes =
         static_cast<std::uint64_t>(geometry.nBlockBytes) + bitmapBytes + DecoderWorkingBytes(1, 0, 0);
-    if (!WithinMemoryLimit(peakBytes))
+    if (!WithinMemoryLimit(*this, peakBytes, makesBitmap))
         return LoadResult::kImageDataFailed;
 
     // A failed allocation throws; the load turns it into its own code. The

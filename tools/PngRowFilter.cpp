@@ -135,9 +135,9 @@ std::size_t FilteredPngSize(const GdiBitmap& bitmap)
     return static_cast<std::size_t>(bitmap.nHeight) * FilteredPngRowSize(bitmap);
 }
 
-std::size_t PngFilterScratchSize(const GdiBitmap& bitmap)
+std::size_t PngFilterScratchSize(LONG width)
 {
-    return static_cast<std::size_t>(bitmap.nWidth) * kPixelBytes * 7;
+    return static_cast<std::size_t>(width) * kPixelBytes * 7;
 }
 
 void FilterPngRows(const GdiBitmap& bitmap, PngFilterChoice choice, LONG firstRow, LONG endRow, BYTE* scratch,

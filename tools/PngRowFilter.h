@@ -28,7 +28,7 @@ std::size_t FilteredPngRowSize(const GdiBitmap& bitmap);
 
 // Bytes of working memory FilterPngRows needs: two rows in picture order
 // and the trial rows of a per-row choice.
-std::size_t PngFilterScratchSize(const GdiBitmap& bitmap);
+std::size_t PngFilterScratchSize(LONG width);
 
 // Writes rows [firstRow, endRow) of the bitmap into out, row firstRow
 // first, each FilteredPngRowSize bytes; scratch holds PngFilterScratchSize

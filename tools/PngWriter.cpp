@@ -90,11 +90,11 @@ constexpr std::size_t kIdatHead = 8;
 constexpr std::size_t kZlibHeader = 2;
 constexpr std::size_t kIdatTail = 8;
 
-ChunkPlan PlanChunks(const GdiBitmap& bitmap, const PngOptions& options)
+ChunkPlan PlanChunks(LONG width, LONG pictureHeight, const PngOptions& options)
 {
     ChunkPlan plan;
-    plan.nRowBytes = FilteredPngRowSize(bitmap);
-    const auto height = static_cast<std::size_t>(bitmap.nHeight);
+    plan.nRowBytes = 1 + static_cast<std::size_t>(width) * 3;
+    const auto height = static_cast<std::size_t>(pictureHeight);
     const std::size_t rows = std::clamp<std::size_t>(kChunkBytes / plan.nRowBytes, 1, height);
     plan.nRowsPerChunk = static_cast<LONG>(rows);
     plan.nDictionaryRows = static_cast<LONG>(
@@ -102,7 +102,7 @@ ChunkPlan PlanChunks(const GdiBitmap& bitmap, const PngOptions& options)
     plan.nChunks = (height + rows - 1) / rows;
     plan.nInputBytes = (rows + static_cast<std::size_t>(plan.nDictionaryRows)) * plan.nRowBytes;
     plan.nOutputBytes = kIdatHead + kZlibHeader + PngChunkBound(rows * plan.nRowBytes) + kIdatTail;
-    plan.nScratchBytes = PngFilterScratchSize(bitmap);
+    plan.nScratchBytes = PngFilterScratchSize(width);
     plan.nThreads =
         static_cast<unsigned>(std::min<std::size_t>(std::clamp(options.nThreads, 1u, kMaxWriterThreads), plan.nChunks));
     // Two spare chunks let the threads go on while one waits to be written.
@@ -284,7 +284,7 @@ std::shared_ptr<Job> MakeJob(const GdiBitmap& bitmap, const PngOptions& options)
     try {
         auto job = std::make_shared<Job>();
         job->pBitmap = &bitmap;
-        job->plan = PlanChunks(bitmap, options);
+        job->plan = PlanChunks(bitmap.nWidth, bitmap.nHeight, options);
         job->nLevel = options.nLevel;
         return MakeSlots(*job) ? job : nullptr;
     } catch (const std::bad_alloc&) {
@@ -320,12 +320,15 @@ bool HasPngResolution(const GdiBitmap& bitmap)
     return bitmap.header.biXPelsPerMeter >= 0 && bitmap.header.biYPelsPerMeter >= 0;
 }
 
-std::size_t PngWriterMemory(const GdiBitmap& bitmap, const PngOptions& options)
+std::uint64_t PngWriterBytes(LONG width, LONG height, const PngOptions& options)
 {
-    if (bitmap.nWidth <= 0 || bitmap.nHeight <= 0)
+    if (width <= 0 || height <= 0)
         return 0;
-    const ChunkPlan plan = PlanChunks(bitmap, options);
-    return plan.nSlots * plan.SlotBytes();
+    // Besides the block: the job, its slots' records and deflaters, and the
+    // pool's queue and threads when this is its first work.
+    constexpr std::uint64_t kBookkeepingBytes = 64 * 1024;
+    const ChunkPlan plan = PlanChunks(width, height, options);
+    return plan.nSlots * plan.SlotBytes() + kBookkeepingBytes;
 }
 
 bool WritePng(FILE* file, const GdiBitmap& bitmap, const PngOptions& options, std::string& error)

@@ -7,7 +7,7 @@
 
 #include "platform/core/gdi.h"
 
-#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -29,10 +29,11 @@ struct PngOptions {
     unsigned nThreads = 1;         // threads that filter and compress the rows
 };
 
-// The bytes WritePng holds while it writes the bitmap, besides the bitmap
-// itself: the chunks in flight (their filtered rows and compressed bytes)
-// and zlib's streams, all in one block taken before anything is written.
-std::size_t PngWriterMemory(const GdiBitmap& bitmap, const PngOptions& options);
-
 // False, with error set, when the file cannot be written or memory runs out.
 bool WritePng(FILE* file, const GdiBitmap& bitmap, const PngOptions& options, std::string& error);
+
+// The most WritePng holds for a picture of the given size beside the bitmap
+// itself: what a caller counts against its memory before writing. Nearly
+// all of it is one block taken before anything is written: the chunks in
+// flight (their filtered rows and compressed bytes) and zlib's streams.
+std::uint64_t PngWriterBytes(LONG width, LONG height, const PngOptions& options);

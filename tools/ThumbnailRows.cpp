@@ -16,7 +16,12 @@ bool CThumbnailRows::Takes(std::int32_t nWidth, std::int32_t nHeight) const
     LONG width = 0;
     LONG height = 0;
     ScaledSize(nWidth, nHeight, m_nLongest, width, height);
-    return width != nWidth || height != nHeight;
+    if (width == nWidth && height == nHeight)
+        return false;
+    // The sums down take as many bytes a source column as 20 rows of the
+    // picture: a picture fewer rows high is scaled from its whole bitmap.
+    constexpr std::int32_t kRowsTheSumsTake = 20;
+    return nHeight >= kRowsTheSumsTake;
 }
 
 std::uint64_t CThumbnailRows::HeldBytes(std::int32_t nWidth, std::int32_t nHeight) const
@@ -24,11 +29,7 @@ std::uint64_t CThumbnailRows::HeldBytes(std::int32_t nWidth, std::int32_t nHeigh
     LONG width = 0;
     LONG height = 0;
     ScaledSize(nWidth, nHeight, m_nLongest, width, height);
-    const auto stride = (static_cast<std::uint64_t>(width) * 3 + 3) / 4 * 4;
-    // The thumbnail, the scaler's sums of two output rows and one source row
-    // across, and its weights for every source column and row.
-    return stride * static_cast<std::uint64_t>(height) + static_cast<std::uint64_t>(width) * 3 * 3 * 8 +
-           (static_cast<std::uint64_t>(nWidth) + static_cast<std::uint64_t>(nHeight)) * sizeof(BoxOverlap);
+    return ScaleDownBytes(width, height) + CBoxScaler::ScalerBytes(nWidth, width);
 }
 
 bool CThumbnailRows::Begin(std::int32_t nWidth, std::int32_t nHeight, std::int32_t nHorizontalResolution,

@@ -188,19 +188,14 @@ TEST(PngWriter, HoldsAFewChunksWhateverTheHeight)
     for (const Case& c : {Case{"photo width, one thread", 4096, 1}, Case{"photo width, four threads", 4096, 4},
                           Case{"wide rows, eight threads", 100000, 8}}) {
         SCOPED_TRACE(c.what);
-        GdiBitmap shorter;
-        shorter.nWidth = c.nWidth;
-        shorter.nHeight = 20000;
-        GdiBitmap taller;
-        taller.nWidth = c.nWidth;
-        taller.nHeight = 80000;
         const PngOptions options{kDefaultPngLevel, c.nThreads};
-        const std::size_t held = PngWriterMemory(taller, options);
-        EXPECT_EQ(held, PngWriterMemory(shorter, options));
-        const std::size_t shorterBytes = static_cast<std::size_t>(c.nWidth) * 3 * 20000;
+        const std::uint64_t held = PngWriterBytes(c.nWidth, 80000, options);
+        EXPECT_EQ(held, PngWriterBytes(c.nWidth, 20000, options));
+        const std::uint64_t shorterBytes = static_cast<std::uint64_t>(c.nWidth) * 3 * 20000;
         EXPECT_LT(held * 10, shorterBytes);
         if (c.nThreads > 1) {
-            EXPECT_LT(PngWriterMemory(shorter, PngOptions{kDefaultPngLevel, 1}), held) << "threads hold more chunks";
+            EXPECT_LT(PngWriterBytes(c.nWidth, 20000, PngOptions{kDefaultPngLevel, 1}), held)
+                << "threads hold more chunks";
         }
     }
 }

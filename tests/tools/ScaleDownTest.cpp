@@ -179,13 +179,15 @@ TEST(ThumbnailRows, BandsGiveTheWholeBitmapsThumbnail)
     }
 }
 
-TEST(ThumbnailRows, TakesOnlyPicturesLargerThanTheThumbnail)
+TEST(ThumbnailRows, TakesPicturesLargerThanTheThumbnailAndNotTooLow)
 {
     const CThumbnailRows rows(256);
     EXPECT_FALSE(rows.Takes(256, 100));
     EXPECT_FALSE(rows.Takes(40, 30));
-    EXPECT_TRUE(rows.Takes(257, 10));
+    EXPECT_TRUE(rows.Takes(257, 30));
     EXPECT_TRUE(rows.Takes(10, 8000));
+    // Its sums down would outweigh the strip's bitmap.
+    EXPECT_FALSE(rows.Takes(100000, 10));
 }
 
 } // namespace
