@@ -102,7 +102,7 @@ void Convert(const FileTask& task, const std::vector<FileTask>& tasks, std::size
     const std::string earlierOwner = names.EarlierOwner(task);
     CPsdDocument document;
     document.m_loadOptions = ConverterLoadOptions(budget, true, settings);
-    const LoadAttempt attempt = LoadFile(document, task.strInput);
+    const LoadAttempt attempt = LoadFile(document, task.strInput, settings.nSize);
     const bool loaded = attempt.nCode == LoadResult::kOk;
     names.Decide(index, !earlierOwner.empty() ? earlierOwner : loaded ? task.strInput : std::string());
     const std::string meaning = LoadMeaning(attempt, document);

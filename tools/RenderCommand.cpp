@@ -51,7 +51,7 @@ int RenderIntoOneDocument(const RenderOptions& options, CMemoryBudget& budget, s
             }
             path = standardInput.Path();
         }
-        last = LoadFile(document, path);
+        last = LoadFile(document, path, options.nSize);
         lastMeaning = LoadMeaning(last, document);
         if (!options.bQuiet)
             lines << LoadLine(input, last, lastMeaning) << "\n";

@@ -1,5 +1,6 @@
 #include "tools/RenderOptions.h"
 
+#include "platform/core/threadpool.h"
 #include "psd/MemoryLimit.h"
 #include "tools/PngWriter.h"
 
@@ -8,8 +9,6 @@
 #include <charconv>
 #include <filesystem>
 #include <functional>
-#include <sched.h>
-#include <thread>
 
 namespace {
 
@@ -112,13 +111,7 @@ bool TakeValueOption(const std::vector<std::string>& arguments, std::size_t& i, 
 
 unsigned ProcessorCount()
 {
-    // The affinity mask, unlike the machine's count, honours taskset and
-    // container limits.
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-        return static_cast<unsigned>(CPU_COUNT(&set));
-    return std::max(1u, std::thread::hardware_concurrency());
+    return platform::AffinityProcessorCount();
 }
 
 std::optional<OutputFormat> FormatOfName(const std::string& name)
