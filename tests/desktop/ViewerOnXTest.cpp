@@ -11,7 +11,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <poll.h>
@@ -179,9 +181,11 @@ protected:
         return *viewer;
     }
 
-    // The viewer's shown window, once it is up; empty when none came.
-    QString WindowOf(QProcess& viewer)
+    // The viewer's shown windows, oldest first, once there are nCount of
+    // them; what there is when that does not come.
+    std::vector<unsigned long> WindowsOf(QProcess& viewer, std::size_t nCount)
     {
+        std::vector<unsigned long> windows;
         QDeadlineTimer deadline(kWaitMs);
         while (!deadline.hasExpired() && viewer.state() == QProcess::Running) {
             QProcess search;
@@ -189,13 +193,24 @@ protected:
             search.start(m_xdotool, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
                                      QString::number(viewer.processId())});
             search.waitForFinished(kWaitMs);
-            const QStringList windows =
-                QString::fromLatin1(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-            if (!windows.isEmpty())
-                return windows.last();
+            windows.clear();
+            for (const QString& id :
+                 QString::fromLatin1(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
+                windows.push_back(id.toULong());
+            // The server numbers windows in the order they are made.
+            std::sort(windows.begin(), windows.end());
+            if (windows.size() == nCount)
+                return windows;
             viewer.waitForFinished(20); // a pause that also sees an early end
         }
-        return QString();
+        return windows;
+    }
+
+    // The viewer's main window, once it is up; empty when none came.
+    QString WindowOf(QProcess& viewer)
+    {
+        const std::vector<unsigned long> windows = WindowsOf(viewer, 1);
+        return windows.size() == 1 ? QString::number(windows.front()) : QString();
     }
 
     int Xdotool(const QStringList& arguments) { return RunToEnd(m_xdotool, arguments, m_environment->Get()); }
@@ -254,6 +269,22 @@ TEST_F(ViewerOnX, AWindowEndedFromOutsideEndsTheViewerAndTheNextStartShowsItsFil
         EXPECT_EQ(Xdotool({QStringLiteral("windowclose"), nextWindow}), 0);
         EXPECT_EQ(EndOf(next), 0);
     }
+}
+
+// A failure's message box destroyed from outside goes as if answered: the
+// viewer goes on, and ends with its own window.
+TEST_F(ViewerOnX, AMessageBoxDestroyedFromOutsideIsAnswered)
+{
+    TempFile missing(Bytes{}, "missing.psd");
+    const QString path = PathOf(missing);
+    std::filesystem::remove(missing.Path());
+    QProcess& viewer = StartViewer({path});
+    const std::vector<unsigned long> windows = WindowsOf(viewer, 2);
+    ASSERT_EQ(windows.size(), 2u) << "the dialog and the box: " << viewer.readAllStandardError().toStdString();
+    EXPECT_EQ(Xdotool({QStringLiteral("windowclose"), QString::number(windows.back())}), 0);
+    EXPECT_EQ(WindowsOf(viewer, 1).size(), 1u) << "the box went, the dialog stays";
+    EXPECT_EQ(Xdotool({QStringLiteral("windowclose"), QString::number(windows.front())}), 0);
+    EXPECT_EQ(EndOf(viewer), 0);
 }
 
 TEST_F(ViewerOnX, EscapeClosesTheViewer)
