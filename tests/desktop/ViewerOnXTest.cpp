@@ -218,7 +218,7 @@ protected:
     // Its exit code once it ended by itself; -1 when it did not.
     static int EndOf(QProcess& viewer)
     {
-        if (!viewer.waitForFinished(kWaitMs)) {
+        if (viewer.state() != QProcess::NotRunning && !viewer.waitForFinished(kWaitMs)) {
             viewer.kill();
             viewer.waitForFinished();
             return -1;
@@ -292,9 +292,14 @@ TEST_F(ViewerOnX, EscapeClosesTheViewer)
     QProcess& viewer = StartViewer({});
     const QString window = WindowOf(viewer);
     ASSERT_FALSE(window.isEmpty()) << viewer.readAllStandardError().toStdString();
-    EXPECT_EQ(Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window, QStringLiteral("key"),
-                       QStringLiteral("Escape")}),
-              0);
+    // A key that comes before Qt took the focus in goes nowhere: pressed
+    // again until the viewer ends, a few times at most.
+    for (int nTries = 0; nTries < 5 && viewer.state() == QProcess::Running; ++nTries) {
+        EXPECT_EQ(Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window, QStringLiteral("key"),
+                           QStringLiteral("Escape")}),
+                  0);
+        viewer.waitForFinished(1000);
+    }
     EXPECT_EQ(EndOf(viewer), 0);
 }
 
