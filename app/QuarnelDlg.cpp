@@ -3,6 +3,7 @@
 #include "app/ApplyDialogLayout.h"
 #include "app/resource.h"
 #include "platform/framework/afxdlgs.h"
+#include "psd/MemoryLimit.h"
 
 #include <utility>
 
@@ -38,6 +39,11 @@ CQuarnelDlg::CQuarnelDlg(CWnd* pParent)
     : CDialog(IDD_MAIN, pParent), m_hIcon(LoadIconW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDI_MAIN))),
       m_nLoadResult(kNothingLoaded)
 {
+    // Each load of the viewer's life has the limit the environment gave at
+    // start, or the default one.
+    std::uint64_t limit = 0;
+    if (EnvironmentMemoryLimit(limit))
+        m_document.m_loadOptions.nMemoryLimit = limit;
 }
 
 // The document releases what it owns; the icon stays with the program.

@@ -6,6 +6,8 @@
 
 #include "platform/core/cstring.h"
 #include "platform/core/win32.h"
+#include "psd/LoadOptions.h"
+#include "psd/MemoryBudget.h"
 #include "psd/NameList.h"
 #include "psd/PsdRecords.h"
 #include "render/SampleFormat.h"
@@ -56,8 +58,10 @@ public:
     static void XyzToRgb(double X, double Y, double Z, int& red, int& green, int& blue);
 
 private:
-    // The stages of Load on the open file.
-    int LoadStages(FILE* file);
+    // The load without its bookkeeping: the file opened and its stages run.
+    int LoadStages(CString path);
+    // The stages of the load on the open file, in file order.
+    int RunStages(FILE* file);
 
 public:
     // The members are open for the dialog, the tools and the tests to read.
@@ -79,4 +83,13 @@ public:
     bool m_bThumbnailLoaded = false;
     bool m_bRightsMarked = false;
     CNameList m_alphaChannelNames; // in file order
+
+    // Set by the caller for every later load: the memory limit or budget.
+    LoadOptions m_loadOptions;
+    // What the last load saw when it failed; cleared as each load starts.
+    LoadFailure m_loadFailure;
+    // The budget's share of the picture the document holds (its bitmap and
+    // what the caller will hold beside it), and that of a load under way.
+    CMemoryClaim m_memoryClaim;
+    CMemoryClaim m_loadClaim;
 };
