@@ -114,9 +114,11 @@ public:
         // Only the end the server writes to is inherited.
         ::fcntl(ends[1], F_SETFD, 0);
         m_process = std::make_unique<QProcess>();
-        m_process->start(xvfb, {QStringLiteral("-displayfd"), QString::number(ends[1]), QStringLiteral("-nolisten"),
-                                QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                                QStringLiteral("1280x1024x24")});
+        // Without -noreset the server starts over whenever its last client
+        // leaves, and a viewer that comes just then finds no display.
+        m_process->start(xvfb, {QStringLiteral("-displayfd"), QString::number(ends[1]), QStringLiteral("-noreset"),
+                                QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-screen"),
+                                QStringLiteral("0"), QStringLiteral("1280x1024x24")});
         ::close(ends[1]);
         m_process->waitForStarted(kWaitMs);
         std::string number;
