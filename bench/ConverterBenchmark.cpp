@@ -1,7 +1,7 @@
 // The converter's stages on one loaded picture, to choose by: the PNG row
-// filters (per row against one fixed filter), deflate at every level of
-// libdeflate with the size each gives, and the thumbnail scaler against
-// stb_image_resize's box filter.
+// filters (per row against one fixed filter), the whole PNG writer at every
+// level with the size each gives and on 1 to 8 threads at the default, and
+// the thumbnail scaler against stb_image_resize's box filter.
 //
 // usage: quarnel_converter_bench [benchmark options] PICTURE.psd
 #include "bench/StbResize.h"
@@ -14,7 +14,6 @@
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <libdeflate.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,48 +28,62 @@ struct FilterChoice {
 constexpr FilterChoice kChoices[] = {
     {"per_row", PngFilterChoice::PerRow}, {"up", PngFilterChoice::AlwaysUp}, {"paeth", PngFilterChoice::AlwaysPaeth}};
 
-std::vector<BYTE> Filtered(const GdiBitmap& bitmap, PngFilterChoice choice)
-{
-    std::vector<BYTE> filtered(FilteredPngSize(bitmap));
-    FilterPngRows(bitmap, choice, 0, bitmap.nHeight, filtered.data());
-    return filtered;
-}
-
 void RegisterFilters(const GdiBitmap& bitmap)
 {
     for (const FilterChoice& choice : kChoices) {
         benchmark::RegisterBenchmark((std::string("filter/") + choice.szName).c_str(), [&bitmap, choice](
                                                                                            benchmark::State& state) {
             std::vector<BYTE> filtered(FilteredPngSize(bitmap));
+            std::vector<BYTE> scratch(PngFilterScratchSize(bitmap.nWidth));
             for (auto _ : state)
-                FilterPngRows(bitmap, choice.choice, 0, bitmap.nHeight, filtered.data());
+                FilterPngRows(bitmap, choice.choice, 0, bitmap.nHeight, scratch.data(), filtered.data());
         })->Unit(benchmark::kMillisecond);
     }
 }
 
-// One compression each: the slow levels take seconds on a large picture.
-void RegisterDeflate(const GdiBitmap& bitmap)
+// A stream that only counts what is written to it, so that the writer's
+// time is not the file system's.
+FILE* CountingFile(std::size_t& count)
 {
-    for (const FilterChoice& choice : kChoices) {
-        auto filtered = std::make_shared<std::vector<BYTE>>(Filtered(bitmap, choice.choice));
-        for (int level = kMinPngLevel; level <= kMaxPngLevel; ++level) {
-            const std::string name = std::string("deflate/") + choice.szName + "/level" + std::to_string(level);
-            benchmark::RegisterBenchmark(
-                name.c_str(),
-                [filtered, level](benchmark::State& state) {
-                    libdeflate_compressor* compressor = libdeflate_alloc_compressor(level);
-                    std::vector<BYTE> out(libdeflate_zlib_compress_bound(compressor, filtered->size()));
-                    std::size_t size = 0;
-                    for (auto _ : state)
-                        size = libdeflate_zlib_compress(compressor, filtered->data(), filtered->size(), out.data(),
-                                                        out.size());
-                    libdeflate_free_compressor(compressor);
-                    state.counters["bytes"] = static_cast<double>(size);
-                })
-                ->Iterations(1)
-                ->Unit(benchmark::kMillisecond);
-        }
-    }
+    cookie_io_functions_t functions{};
+    functions.write = [](void* cookie, const char*, std::size_t n) -> ssize_t {
+        *static_cast<std::size_t*>(cookie) += n;
+        return static_cast<ssize_t>(n);
+    };
+    return fopencookie(&count, "w", functions);
+}
+
+void RegisterPngWriter(const GdiBitmap& bitmap, int level, unsigned threads)
+{
+    const std::string name = "png/level" + std::to_string(level) + "/threads" + std::to_string(threads);
+    benchmark::RegisterBenchmark(
+        name.c_str(),
+        [&bitmap, level, threads](benchmark::State& state) {
+            std::size_t size = 0;
+            for (auto _ : state) {
+                size = 0;
+                FILE* file = CountingFile(size);
+                std::string error;
+                if (!WritePng(file, bitmap, PngOptions{level, threads}, error))
+                    state.SkipWithError(error.c_str());
+                std::fclose(file);
+            }
+            state.counters["bytes"] = static_cast<double>(size);
+            state.counters["held_MiB"] =
+                static_cast<double>(PngWriterBytes(bitmap.nWidth, bitmap.nHeight, PngOptions{level, threads})) /
+                (1 << 20);
+        })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+}
+
+// Every level on one thread, then the default on more threads.
+void RegisterPng(const GdiBitmap& bitmap)
+{
+    for (int level = kMinPngLevel; level <= kMaxPngLevel; ++level)
+        RegisterPngWriter(bitmap, level, 1);
+    for (const unsigned threads : {2u, 4u, 8u})
+        RegisterPngWriter(bitmap, kDefaultPngLevel, threads);
 }
 
 void RegisterScaling(const GdiBitmap& bitmap, LONG longest)
@@ -107,7 +120,7 @@ int main(int argc, char** argv)
     }
     const GdiBitmap& bitmap = *document.m_hBitmap;
     RegisterFilters(bitmap);
-    RegisterDeflate(bitmap);
+    RegisterPng(bitmap);
     RegisterScaling(bitmap, 256);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -4,6 +4,7 @@
 //
 // usage: quarnel_converter_pictures FOLDER [BATCH_COUNT]
 //   FOLDER/photo_rgb_rle_4096.psd        gradients under strong sensor noise
+//   FOLDER/photo_rgb_rle_8000x6000.psd   the same look, for thumbnails
 //   FOLDER/smooth_rgb_rle_4000x3000.psd  soft shapes and gradients, faint noise
 //   FOLDER/batch/picture_NNN.psd         BATCH_COUNT (default 300) smooth
 //                                        800 x 600 pictures, each its own
@@ -96,6 +97,7 @@ int main(int argc, char** argv)
     const int batchCount = argc == 3 ? std::stoi(argv[2]) : 300;
     std::filesystem::create_directories(folder / "batch");
     bool ok = WritePicture(folder / "photo_rgb_rle_4096.psd", Look::Photo, 4096, 4096, 1) &&
+              WritePicture(folder / "photo_rgb_rle_8000x6000.psd", Look::Photo, 8000, 6000, 4) &&
               WritePicture(folder / "smooth_rgb_rle_4000x3000.psd", Look::Smooth, 4000, 3000, 2);
     for (const int side : {1024, 2048}) {
         const std::string size = std::to_string(side);

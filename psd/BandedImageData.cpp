@@ -1,7 +1,9 @@
 #include "psd/BandedImageData.h"
 
+#include "platform/core/gdi.h"
 #include "psd/BigEndian.h"
 #include "psd/ChannelBands.h"
+#include "psd/LoadMemory.h"
 #include "psd/PackBits.h"
 #include "psd/StreamReader.h"
 
@@ -109,8 +111,12 @@ PackedLayout ScanPackedChannels(FILE* stream, off_t sectionStart, const SampleGe
     return layout;
 }
 
-bool ConvertInBands(const render::CRowConverter& converter, HBITMAP hBitmap, FILE* stream,
-                    const std::vector<off_t>& starts, bool bPacked, std::int32_t nWidth, std::int32_t nHeight)
+namespace {
+
+// Decodes the bands in order and hands each to draw(pieces, first row, rows).
+template <typename Draw>
+bool DecodeBands(FILE* stream, const std::vector<off_t>& starts, bool bPacked, std::int32_t nWidth,
+                 std::int32_t nHeight, Draw draw)
 {
     const std::int64_t bandRows = BandRows(nWidth);
     CChannelBands bands(stream, starts, bPacked, bandRows * nWidth);
@@ -118,7 +124,38 @@ bool ConvertInBands(const render::CRowConverter& converter, HBITMAP hBitmap, FIL
         const auto rows = static_cast<std::int32_t>(std::min<std::int64_t>(bandRows, nHeight - first));
         if (!bands.Next(static_cast<std::int64_t>(rows) * nWidth))
             return false;
-        converter.ConvertRows(hBitmap, bands.Pieces(), static_cast<std::int32_t>(first), rows);
+        draw(bands.Pieces(), static_cast<std::int32_t>(first), rows);
     }
     return true;
+}
+
+} // namespace
+
+bool ConvertInBands(const render::CRowConverter& converter, HBITMAP hBitmap, FILE* stream,
+                    const std::vector<off_t>& starts, bool bPacked, std::int32_t nWidth, std::int32_t nHeight)
+{
+    return DecodeBands(stream, starts, bPacked, nWidth, nHeight,
+                       [&](const BYTE* const* pieces, std::int32_t first, std::int32_t rows) {
+                           converter.ConvertRows(hBitmap, pieces, first, rows);
+                       });
+}
+
+HBITMAP MakeBandBitmap(std::int32_t nWidth)
+{
+    return platform::CreateRgbBitmap(nWidth, static_cast<LONG>(BandRows(nWidth)));
+}
+
+std::uint64_t BandBitmapBytes(std::int32_t nWidth)
+{
+    return DisplayBitmapBytes(nWidth, static_cast<std::int32_t>(BandRows(nWidth)));
+}
+
+bool ConvertInBands(const render::CRowConverter& converter, HBITMAP band, CDisplayRowSink& sink, FILE* stream,
+                    const std::vector<off_t>& starts, bool bPacked, std::int32_t nWidth, std::int32_t nHeight)
+{
+    return DecodeBands(stream, starts, bPacked, nWidth, nHeight,
+                       [&](const BYTE* const* pieces, std::int32_t, std::int32_t rows) {
+                           converter.ConvertRows(band, pieces, 0, rows);
+                           sink.TakeRows(*band, rows);
+                       });
 }

@@ -5,6 +5,7 @@
 // never travel to main memory and back.
 #pragma once
 
+#include "psd/DisplayRowSink.h"
 #include "psd/SampleLayout.h"
 #include "render/RowConverter.h"
 
@@ -42,4 +43,14 @@ PackedLayout ScanPackedChannels(FILE* stream, off_t sectionStart, const SampleGe
 // the stream ends early all the same (the file changed under the load);
 // the bitmap then holds the bands converted so far.
 bool ConvertInBands(const render::CRowConverter& converter, HBITMAP hBitmap, FILE* stream,
+                    const std::vector<off_t>& starts, bool bPacked, std::int32_t nWidth, std::int32_t nHeight);
+
+// The bitmap of a few rows that the form below draws each band into, and
+// the bytes it takes; null when it cannot be made.
+HBITMAP MakeBandBitmap(std::int32_t nWidth);
+std::uint64_t BandBitmapBytes(std::int32_t nWidth);
+
+// The same decoding, each band drawn into band (from MakeBandBitmap) and
+// handed to sink instead of drawn into a bitmap of the whole picture.
+bool ConvertInBands(const render::CRowConverter& converter, HBITMAP band, CDisplayRowSink& sink, FILE* stream,
                     const std::vector<off_t>& starts, bool bPacked, std::int32_t nWidth, std::int32_t nHeight);

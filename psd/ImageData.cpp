@@ -39,6 +39,30 @@ bool ReadRaw(CStreamReader& reader, std::int64_t sectionBytes, CSampleScatter& o
     return true;
 }
 
+// The bands handed to the sink, whose picture becomes the document's
+// bitmap. The earlier bitmap goes first, as when a bitmap of the whole
+// picture is made.
+int ConvertIntoSink(CPsdDocument& document, CDisplayRowSink& sink, const render::CRowConverter& converter, FILE* stream,
+                    const std::vector<off_t>& starts, bool packed, std::int32_t horizontal, std::int32_t vertical)
+{
+    const PsdHeader& header = document.m_header;
+    if (document.m_hBitmap != nullptr) {
+        DeleteObject(document.m_hBitmap);
+        document.m_hBitmap = nullptr;
+    }
+    HBITMAP band = MakeBandBitmap(header.nWidth);
+    if (band == nullptr || !sink.Begin(header.nWidth, header.nHeight, horizontal, vertical)) {
+        DeleteObject(band);
+        return LoadResult::kNoDisplayBitmap;
+    }
+    const bool complete = ConvertInBands(converter, band, sink, stream, starts, packed, header.nWidth, header.nHeight);
+    DeleteObject(band);
+    document.m_hBitmap = sink.Finish();
+    if (document.m_hBitmap == nullptr)
+        return LoadResult::kNoDisplayBitmap;
+    return complete ? LoadResult::kOk : LoadResult::kTruncatedImageData;
+}
+
 // The picture converted band by band (psd/BandedImageData.h), for a picture
 // of one byte a sample that will be shown. The data is proven complete
 // before the bitmap is made, so that data missing or cut off fails while
@@ -55,21 +79,28 @@ std::optional<int> ConvertBanded(CPsdDocument& document, FILE* stream, bool pack
     const off_t sectionStart = ftello(stream);
     if (!converter || sectionStart < 0 || (!packed && bytesLeft < 0))
         return std::nullopt;
-    // A large picture whose rows each decode on their own is decoded on
-    // several threads (psd/ParallelBands.h), when its buffers fit the limit
-    // too; the scan decides for every other. A refusal of the larger need
-    // is no failure of the load, so it leaves no record.
-    const std::uint64_t bitmapBytes = DisplayBitmapBytes(header.nWidth, header.nHeight);
+    // A sink that scales the picture as it comes (a thumbnail) takes the
+    // bands instead of a bitmap of the whole picture.
+    CDisplayRowSink* sink = document.m_loadOptions.pRowSink;
+    if (sink != nullptr && !sink->Takes(header.nWidth, header.nHeight))
+        sink = nullptr;
+    const std::uint64_t pictureBytes =
+        sink != nullptr ? sink->HeldBytes(header.nWidth, header.nHeight) + BandBitmapBytes(header.nWidth)
+                        : DisplayBitmapBytes(header.nWidth, header.nHeight);
+    // A large picture whose rows each decode on their own is decoded into
+    // its bitmap on several threads (psd/ParallelBands.h), when its buffers
+    // fit the limit too; the scan decides for every other. A refusal of the
+    // larger need is no failure of the load, so it leaves no record.
     const int fd = fileno(stream);
-    bool parallel = packed && fd >= 0 && DecodesInParallel(geometry, header.nWidth, header.nHeight);
+    bool parallel = sink == nullptr && packed && fd >= 0 && DecodesInParallel(geometry, header.nWidth, header.nHeight);
     if (parallel) {
         const LoadFailure before = document.m_loadFailure;
-        parallel = WithinMemoryLimit(document,
-                                     bitmapBytes + ParallelWorkingBytes(geometry, header.nWidth, header.nHeight), true);
+        parallel = WithinMemoryLimit(
+            document, pictureBytes + ParallelWorkingBytes(geometry, header.nWidth, header.nHeight), true);
         if (!parallel)
             document.m_loadFailure = before;
     }
-    if (!parallel && !WithinMemoryLimit(document, bitmapBytes + BandedWorkingBytes(geometry, header.nWidth), true))
+    if (!parallel && !WithinMemoryLimit(document, pictureBytes + BandedWorkingBytes(geometry, header.nWidth), true))
         return LoadResult::kImageDataFailed;
     std::optional<std::vector<off_t>> rowStarts;
     if (parallel)
@@ -93,6 +124,8 @@ std::optional<int> ConvertBanded(CPsdDocument& document, FILE* stream, bool pack
             starts.push_back(sectionStart + static_cast<off_t>(c * geometry.nChannelBytes));
     }
 
+    if (sink != nullptr)
+        return ConvertIntoSink(document, *sink, *converter, stream, starts, packed, horizontal, vertical);
     // Every pixel of a picture that can be shown is converted.
     document.CreateDisplayBitmapToCover(header.nWidth, header.nHeight, horizontal, vertical);
     if (document.m_hBitmap == nullptr)

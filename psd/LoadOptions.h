@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 
+class CDisplayRowSink;
 class CMemoryBudget;
 
 struct LoadOptions {
@@ -21,6 +22,10 @@ struct LoadOptions {
     // of this size is loaded (its scaling, its writer): claimed with the
     // load, so that no later step waits with a picture in hand.
     std::function<std::uint64_t(std::int32_t nWidth, std::int32_t nHeight)> pictureUseBytes;
+    // Set by a caller that wants the picture scaled as it is decoded (the
+    // converter's thumbnails): a banded load hands its rows here and keeps
+    // the sink's picture as the bitmap (psd/DisplayRowSink.h).
+    CDisplayRowSink* pRowSink = nullptr;
 };
 
 // Why the last load failed, beyond its code; zero where nothing was seen.

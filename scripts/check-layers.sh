@@ -51,9 +51,9 @@ room window framework main
 room framework main
 
 # Qt only where the windows are.
-for file in $(sources . | grep -vE '^(tests|platform/window|platform/main)/'); do
+for file in $(sources . | grep -vE '^(tests|bench|platform/window|platform/main)/'); do
   if grep -qE '#include <Q' "$file"; then
-    fail "Qt header outside platform/window and platform/main: $file"
+    fail "Qt header outside platform/window, platform/main, tests and bench: $file"
   fi
 done
 

@@ -4,8 +4,11 @@
 # (with stb_image_write) and by ImageMagick where it is installed, with the
 # output sizes and a check that the pixels agree; Lab against RGB pictures
 # of the same samples; a batch of 300 files with -j against a shell loop of
-# single conversions; then the converter's stages (PNG filters, deflate
-# levels, thumbnail scaling) on the 4000 x 3000 picture.
+# single conversions; the PNG writer's peak memory; a thumbnail of an
+# 8000 x 6000 photo against vipsthumbnail (Debian's libvips-tools) on the
+# same pixels as PPM; then the converter's stages (PNG filters, the PNG
+# writer's levels and threads, thumbnail scaling) on the 4000 x 3000
+# picture.
 #
 #   scripts/run-converter-bench.sh [BUILD_DIR] [WORK_DIR]
 #
@@ -65,6 +68,13 @@ PY
 
 row() { printf '%-34s %-12s %9s s %12s bytes %s\n' "$@"; }
 
+# peak_mib COMMAND...: the largest resident size of one run, in MiB.
+peak_mib() {
+  /usr/bin/time -o "$work/peak" -f %M "$@" >/dev/null 2>&1
+  awk '{ printf "%.1f", $1 / 1024 }' "$work/peak"
+}
+have_time=$([ -x /usr/bin/time ] && echo 1 || echo 0)
+
 for picture in photo_rgb_rle_4096 smooth_rgb_rle_4000x3000; do
   input="$work/$picture.psd"
   for format in bmp png; do
@@ -78,7 +88,9 @@ for picture in photo_rgb_rle_4096 smooth_rgb_rle_4000x3000; do
     if [ -n "$magick" ]; then
       m_time=$(RUNS=3 seconds "$magick" "$input" "$work/magick.$format")
       row "$picture" ImageMagick "$m_time" "$(stat -c %s "$work/magick.$format")"
-      python3 -c "print('  quarnel-render / ImageMagick: %.3f' % ($q_time / $m_time))"
+      target=""
+      [ "$picture/$format" = photo_rgb_rle_4096/png ] && target=" (target <= 0.06)"
+      python3 -c "print('  quarnel-render / ImageMagick: %.3f$target' % ($q_time / $m_time))"
     fi
     if [ "$format" = bmp ]; then
       # Same pixel rows after the 54 header bytes (stb's header has no resolution).
@@ -100,6 +112,47 @@ for side in 1024 2048; do
   lab_time=$(RUNS=10 seconds "$quarnel" -q "$work/smooth_lab_rle_$side.psd" "$work/lab.bmp")
   python3 -c "print('  %d x %d: RGB %s s, Lab %s s, Lab / RGB %.2f (target <= 2)' % ($side, $side, '$rgb_time', '$lab_time', $lab_time / $rgb_time))"
 done
+
+if [ "$have_time" = 1 ]; then
+  echo
+  echo "== peak memory of the 4096 x 4096 photo to PNG, over the process floor and the 48 MiB bitmap"
+  floor=$(peak_mib "$quarnel" --version)
+  png_peak=$(peak_mib "$quarnel" -q "$work/photo_rgb_rle_4096.psd" "$work/peak.png")
+  python3 -c "print('  floor %s MiB, peak %s MiB: %.1f MiB over both (target <= 32)' % ('$floor', '$png_peak', $png_peak - $floor - 48))"
+fi
+
+if command -v vipsthumbnail >/dev/null; then
+  echo
+  echo "== -s 256 of the 8000 x 6000 photo against vipsthumbnail on the same pixels as PPM"
+  "$quarnel" -q "$work/photo_rgb_rle_8000x6000.psd" "$work/photo8000.bmp"
+  python3 - "$work/photo8000.bmp" "$work/photo8000.ppm" <<'PPM'
+import struct, sys
+bmp = open(sys.argv[1], "rb").read()
+offset, = struct.unpack_from("<I", bmp, 10)
+width, height = struct.unpack_from("<ii", bmp, 18)
+stride = (width * 3 + 3) & ~3
+with open(sys.argv[2], "wb") as out:
+    out.write(b"P6\n%d %d\n255\n" % (width, height))
+    for y in range(height - 1, -1, -1):  # bottom-up rows of blue, green, red
+        bgr = bmp[offset + y * stride : offset + y * stride + width * 3]
+        rgb = bytearray(len(bgr))
+        rgb[0::3], rgb[1::3], rgb[2::3] = bgr[2::3], bgr[1::3], bgr[0::3]
+        out.write(rgb)
+PPM
+  rm -f "$work/photo8000.bmp"
+  t_time=$(seconds "$quarnel" -q -s 256 "$work/photo_rgb_rle_8000x6000.psd" "$work/thumb.png")
+  v_time=$(seconds vipsthumbnail "$work/photo8000.ppm" -s 256 -o "$work/vips-thumb.png")
+  echo "  quarnel-render -s 256: $t_time s; vipsthumbnail: $v_time s"
+  python3 -c "print('  quarnel-render / vipsthumbnail: %.3f (target <= 0.5)' % ($t_time / $v_time))"
+  if [ "$have_time" = 1 ]; then
+    echo "  peak of quarnel-render -s 256: $(peak_mib "$quarnel" -q -s 256 "$work/photo_rgb_rle_8000x6000.psd" \
+      "$work/thumb.png") MiB (target <= 64)"
+  fi
+  rm -f "$work/photo8000.ppm"
+else
+  echo
+  echo "vipsthumbnail is not installed (Debian's libvips-tools): the thumbnail comparison is left out."
+fi
 
 echo
 echo "== batch of $(ls "$work/batch" | wc -l) files, 800 x 600, to PNG"

@@ -1,7 +1,6 @@
 #include "tools/BatchRender.h"
 
 #include "platform/core/cstring.h"
-#include "platform/core/workpool.h"
 #include "psd/LoadResult.h"
 #include "psd/PsdDocument.h"
 #include "tools/LoadMessage.h"
@@ -103,7 +102,7 @@ void Convert(const FileTask& task, const std::vector<FileTask>& tasks, std::size
     const std::string earlierOwner = names.EarlierOwner(task);
     CPsdDocument document;
     document.m_loadOptions = ConverterLoadOptions(budget, true, settings);
-    const LoadAttempt attempt = LoadFile(document, task.strInput);
+    const LoadAttempt attempt = LoadFile(document, task.strInput, settings.nSize);
     const bool loaded = attempt.nCode == LoadResult::kOk;
     names.Decide(index, !earlierOwner.empty() ? earlierOwner : loaded ? task.strInput : std::string());
     const std::string meaning = LoadMeaning(attempt, document);
@@ -217,7 +216,7 @@ int RenderBatch(const RenderOptions& options, CMemoryBudget& budget, std::ostrea
         err << kProgram << ": " << problem << "\n";
         return RenderExit::kFailed;
     }
-    const unsigned processors = platform::ProcessorCount();
+    const unsigned processors = ProcessorCount();
     const std::size_t jobs = std::min<std::size_t>(
         options.nJobs > 0 ? static_cast<std::size_t>(options.nJobs) : processors, options.inputs.size());
     OutputSettings settings = OutputSettingsOf(options);

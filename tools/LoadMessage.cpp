@@ -1,11 +1,15 @@
 #include "tools/LoadMessage.h"
 
 #include "psd/LoadFailureWords.h"
+#include "tools/ThumbnailRows.h"
 
-LoadAttempt LoadFile(CPsdDocument& document, const std::string& path)
+LoadAttempt LoadFile(CPsdDocument& document, const std::string& path, int nThumbnailSide)
 {
     LoadAttempt attempt;
+    CThumbnailRows thumbnail(nThumbnailSide);
+    document.m_loadOptions.pRowSink = nThumbnailSide > 0 ? &thumbnail : nullptr;
     attempt.nCode = document.Load(CString::FromUtf8(path));
+    document.m_loadOptions.pRowSink = nullptr;
     return attempt;
 }
 

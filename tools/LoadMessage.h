@@ -12,8 +12,11 @@ struct LoadAttempt {
     int nCode = LoadResult::kCannotOpen;
 };
 
-// Loads the file at path (UTF-8, or any bytes) into document.
-LoadAttempt LoadFile(CPsdDocument& document, const std::string& path);
+// Loads the file at path (UTF-8, or any bytes) into document. With a
+// thumbnail side, a picture larger than that is scaled down as it is
+// decoded where the load can (tools/ThumbnailRows.h), without a bitmap of
+// the whole picture; otherwise the bitmap is whole, to be scaled after.
+LoadAttempt LoadFile(CPsdDocument& document, const std::string& path, int nThumbnailSide = 0);
 
 // document is the one the load ran on.
 std::string LoadMeaning(const LoadAttempt& attempt, const CPsdDocument& document);

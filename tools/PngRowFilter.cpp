@@ -1,9 +1,8 @@
 #include "tools/PngRowFilter.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
-#include <memory>
-#include <new>
 #include <utility>
 
 namespace {
@@ -50,12 +49,14 @@ void FilterAverage(const BYTE* x, const BYTE* b, std::size_t n, BYTE* out)
 // The predictor as the format defines it, written without branches so that
 // the loop vectorises: the nearest of a, b and c to a + b - c, ties going
 // to a, then b.
-inline int PaethPredictor(int a, int b, int c)
+// In 16 bits, which the vector units hold twice as many of as 32.
+inline std::int16_t PaethPredictor(std::int16_t a, std::int16_t b, std::int16_t c)
 {
-    const int pa = std::abs(b - c);
-    const int pb = std::abs(a - c);
-    const int pc = std::abs(a + b - 2 * c);
-    const int bOrC = pb <= pc ? b : c;
+    const auto Abs = [](int v) { return static_cast<std::int16_t>(v < 0 ? -v : v); };
+    const std::int16_t pa = Abs(b - c);
+    const std::int16_t pb = Abs(a - c);
+    const std::int16_t pc = Abs(a + b - 2 * c);
+    const std::int16_t bOrC = pb <= pc ? b : c;
     return pa <= pb && pa <= pc ? a : bOrC;
 }
 
@@ -67,12 +68,21 @@ void FilterPaeth(const BYTE* x, const BYTE* b, std::size_t n, BYTE* out)
         out[i] = static_cast<BYTE>(x[i] - PaethPredictor(x[i - kPixelBytes], b[i], b[i - kPixelBytes]));
 }
 
-// Sum of the bytes taken as signed values, without sign.
+// Sum of the bytes taken as signed values, without sign. Added in 32 bits
+// a stretch at a time, which vectorises, then into the whole.
 std::size_t Cost(const BYTE* bytes, std::size_t n)
 {
+    constexpr std::size_t kStretch = 1 << 16; // 128 each at most: no overflow
     std::size_t sum = 0;
-    for (std::size_t i = 0; i < n; ++i)
-        sum += static_cast<std::size_t>(std::abs(static_cast<int>(static_cast<signed char>(bytes[i]))));
+    for (std::size_t start = 0; start < n; start += kStretch) {
+        const std::size_t end = std::min(n, start + kStretch);
+        std::uint32_t part = 0;
+        for (std::size_t i = start; i < end; ++i) {
+            const int value = static_cast<signed char>(bytes[i]);
+            part += static_cast<std::uint32_t>(value < 0 ? -value : value);
+        }
+        sum += part;
+    }
     return sum;
 }
 
@@ -115,29 +125,36 @@ void FilterRow(PngFilterChoice choice, const BYTE* x, const BYTE* b, std::size_t
 
 } // namespace
 
-std::size_t FilteredPngSize(const GdiBitmap& bitmap)
+std::size_t FilteredPngRowSize(const GdiBitmap& bitmap)
 {
-    return static_cast<std::size_t>(bitmap.nHeight) * (1 + static_cast<std::size_t>(bitmap.nWidth) * kPixelBytes);
+    return 1 + static_cast<std::size_t>(bitmap.nWidth) * kPixelBytes;
 }
 
-bool FilterPngRows(const GdiBitmap& bitmap, PngFilterChoice choice, LONG firstRow, LONG endRow, BYTE* out)
+std::size_t FilteredPngSize(const GdiBitmap& bitmap)
+{
+    return static_cast<std::size_t>(bitmap.nHeight) * FilteredPngRowSize(bitmap);
+}
+
+std::size_t PngFilterScratchSize(LONG width)
+{
+    return static_cast<std::size_t>(width) * kPixelBytes * 7;
+}
+
+void FilterPngRows(const GdiBitmap& bitmap, PngFilterChoice choice, LONG firstRow, LONG endRow, BYTE* scratch,
+                   BYTE* out)
 {
     const std::size_t n = static_cast<std::size_t>(bitmap.nWidth) * kPixelBytes;
-    // Two rows in picture order (this one and the one above) and the trials.
-    const std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[n * 7]);
-    if (!buffer)
-        return false;
-    BYTE* current = buffer.get();
+    // This row and the one above in picture order, then the trials.
+    BYTE* current = scratch;
     BYTE* above = current + n;
-    BYTE* scratch = above + n;
+    BYTE* trials = above + n;
     if (firstRow > 0)
         RgbRow(bitmap, firstRow - 1, above);
     else
         std::fill(above, above + n, BYTE{0});
     for (LONG y = firstRow; y < endRow; ++y) {
         RgbRow(bitmap, y, current);
-        FilterRow(choice, current, above, n, scratch, out + static_cast<std::size_t>(y) * (n + 1));
+        FilterRow(choice, current, above, n, trials, out + static_cast<std::size_t>(y - firstRow) * (n + 1));
         std::swap(current, above);
     }
-    return true;
 }

@@ -13,17 +13,26 @@ enum class PngFilter : BYTE { None = 0, Sub = 1, Up = 2, Average = 3, Paeth = 4 
 // How the filter of each row is chosen: one type for every row, or per row
 // the type whose output has the smallest sum of absolute values (taken as
 // signed bytes), the usual estimate of what deflates best. The writer
-// chooses per row: on a 4000 x 3000 smooth picture at level 3 it gives
-// 10.72 MB where always up gives 11.19 and always paeth 11.10, and deflates
-// faster too (0.55 s against 0.67 and 0.60), for 0.08 s of filtering
-// against 0.01 and 0.04 (on one thread). The fixed choices are there to measure against.
+// chooses per row: with one deflate of a whole 4000 x 3000 smooth picture
+// it gave 10.72 MB where always up gave 11.19 and always paeth 11.10, and
+// deflated faster too. Filtering a 4096 x 4096 photo takes 60 ms on one
+// thread (always up 19, always paeth 33). The fixed choices are there to
+// measure against.
 enum class PngFilterChoice { PerRow, AlwaysUp, AlwaysPaeth };
 
 // Bytes the filtered picture takes: a type byte and 3 bytes a pixel per row.
 std::size_t FilteredPngSize(const GdiBitmap& bitmap);
 
-// Writes rows [firstRow, endRow) of the bitmap into out, which holds
-// FilteredPngSize bytes for the whole picture; row y starts at
-// y * (1 + 3 * width). Bands of rows may be filtered at the same time.
-// False when memory for the row buffers runs out.
-bool FilterPngRows(const GdiBitmap& bitmap, PngFilterChoice choice, LONG firstRow, LONG endRow, BYTE* out);
+// Bytes of one filtered row: the type byte and the row's pixels.
+std::size_t FilteredPngRowSize(const GdiBitmap& bitmap);
+
+// Bytes of working memory FilterPngRows needs: two rows in picture order
+// and the trial rows of a per-row choice.
+std::size_t PngFilterScratchSize(LONG width);
+
+// Writes rows [firstRow, endRow) of the bitmap into out, row firstRow
+// first, each FilteredPngRowSize bytes; scratch holds PngFilterScratchSize
+// bytes. Bands of rows may be filtered at the same time, each with its own
+// scratch.
+void FilterPngRows(const GdiBitmap& bitmap, PngFilterChoice choice, LONG firstRow, LONG endRow, BYTE* scratch,
+                   BYTE* out);

@@ -1,6 +1,8 @@
 // Saves a display bitmap as an 8-bit RGB PNG file: rows filtered, one zlib
-// stream made by libdeflate and split into IDAT chunks, the resolution in a
-// pHYs chunk (unit: metre). The rows are read straight from the bitmap.
+// stream compressed in chunks on the process's threads and written as the
+// chunks finish, one IDAT chunk each, the resolution in a pHYs chunk (unit:
+// metre). The rows are read straight from the bitmap; the file is the same
+// whatever the number of threads.
 #pragma once
 
 #include "platform/core/gdi.h"
@@ -9,12 +11,12 @@
 #include <cstdio>
 #include <string>
 
-// libdeflate's levels; a higher level gives a smaller file more slowly, up
-// to a point. The default is the fastest level whose files are no larger
-// than ImageMagick's by default: on a 4000 x 3000 smooth picture level 3
-// takes 0.55 s for 10.72 MB (ImageMagick 10.91 MB), levels 1 and 2 give
-// 11.90 and 11.61 MB, level 4 is slower and larger, and levels 6 to 9
-// search so long on such rows (3 to 15 s) that they gain little.
+// The writer's levels; a higher level gives a smaller file more slowly, up
+// to a point. Level 1 looks only for runs of a byte, which suits
+// photographs best; from 2 on, each chunk also tries zlib's full search,
+// judged on a sample up to level 6 and on the whole chunk from 7 on. On
+// photographs the default is no larger than one deflate of the whole
+// picture, and on drawings far smaller than runs alone.
 constexpr int kMinPngLevel = 1;
 constexpr int kMaxPngLevel = 12;
 constexpr int kDefaultPngLevel = 3;
@@ -24,12 +26,14 @@ constexpr int kDefaultPngLevel = 3;
 bool HasPngResolution(const GdiBitmap& bitmap);
 struct PngOptions {
     int nLevel = kDefaultPngLevel; // kMinPngLevel to kMaxPngLevel
-    unsigned nThreads = 1;         // threads that filter the rows
+    unsigned nThreads = 1;         // threads that filter and compress the rows
 };
 
 // False, with error set, when the file cannot be written or memory runs out.
 bool WritePng(FILE* file, const GdiBitmap& bitmap, const PngOptions& options, std::string& error);
 
 // The most WritePng holds for a picture of the given size beside the bitmap
-// itself: what a caller counts against its memory before writing.
+// itself: what a caller counts against its memory before writing. Nearly
+// all of it is one block taken before anything is written: the chunks in
+// flight (their filtered rows and compressed bytes) and zlib's streams.
 std::uint64_t PngWriterBytes(LONG width, LONG height, const PngOptions& options);

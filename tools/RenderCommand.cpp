@@ -2,7 +2,6 @@
 
 #include "QuarnelVersion.h"
 #include "platform/core/cstring.h"
-#include "platform/core/workpool.h"
 #include "psd/LoadResult.h"
 #include "psd/MemoryBudget.h"
 #include "psd/MemoryLimit.h"
@@ -35,7 +34,7 @@ int RenderIntoOneDocument(const RenderOptions& options, CMemoryBudget& budget, s
     std::ostream& lines = toStandardOutput ? err : out;
     const std::string shownOutput = toStandardOutput ? "standard output" : options.strOutput;
     OutputSettings settings = OutputSettingsOf(options);
-    settings.nThreads = platform::ProcessorCount();
+    settings.nThreads = ProcessorCount();
     settings.pStandardOutput = &out;
     CPsdDocument document;
     document.m_loadOptions = ConverterLoadOptions(budget, false, settings);
@@ -52,7 +51,7 @@ int RenderIntoOneDocument(const RenderOptions& options, CMemoryBudget& budget, s
             }
             path = standardInput.Path();
         }
-        last = LoadFile(document, path);
+        last = LoadFile(document, path, options.nSize);
         lastMeaning = LoadMeaning(last, document);
         if (!options.bQuiet)
             lines << LoadLine(input, last, lastMeaning) << "\n";

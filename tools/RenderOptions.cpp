@@ -1,5 +1,6 @@
 #include "tools/RenderOptions.h"
 
+#include "platform/core/threadpool.h"
 #include "psd/MemoryLimit.h"
 #include "tools/PngWriter.h"
 
@@ -107,6 +108,11 @@ bool TakeValueOption(const std::vector<std::string>& arguments, std::size_t& i, 
 }
 
 } // namespace
+
+unsigned ProcessorCount()
+{
+    return platform::AffinityProcessorCount();
+}
 
 std::optional<OutputFormat> FormatOfName(const std::string& name)
 {

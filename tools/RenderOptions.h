@@ -36,6 +36,9 @@ struct RenderOptions {
 // the command line is wrong; --help and --version end the reading.
 bool ParseRenderOptions(const std::vector<std::string>& arguments, RenderOptions& options, std::string& error);
 
+// The processors this process may run on (at least 1): the default of -j.
+unsigned ProcessorCount();
+
 // The format an output name asks for by its extension (any case).
 std::optional<OutputFormat> FormatOfName(const std::string& name);
 

@@ -2,55 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <vector>
-
-namespace {
-
-// Along one axis, source pixel i covers [i * outLength, (i + 1) * outLength)
-// and output pixel j covers [j * inLength, (j + 1) * inLength): whole
-// numbers, so every weight is exact and each output pixel's weights add up
-// to inLength. Since the output is no longer than the source, a source pixel
-// touches at most two output pixels.
-struct Overlap {
-    LONG nFirst = 0;           // the output pixel the source pixel starts in
-    std::uint64_t nWeight = 0; // its share in nFirst
-    std::uint64_t nSpill = 0;  // its share in nFirst + 1
-};
-
-// The overlaps of the source pixels in turn, worked out as the walk goes
-// rather than kept in a table: a picture millions of pixels long would
-// need a table of tens of bytes a pixel.
-class OverlapWalk {
-public:
-    OverlapWalk(LONG inLength, LONG outLength)
-        : m_nIn(static_cast<std::uint64_t>(inLength)), m_nOut(static_cast<std::uint64_t>(outLength)), m_nBoundary(m_nIn)
-    {
-    }
-
-    // The overlap of the next source pixel.
-    Overlap Next()
-    {
-        // The output is no longer than the source, so a step of m_nOut
-        // crosses at most one boundary.
-        if (m_nStart >= m_nBoundary) {
-            ++m_overlap.nFirst;
-            m_nBoundary += m_nIn;
-        }
-        m_overlap.nWeight = std::min(m_nOut, m_nBoundary - m_nStart);
-        m_overlap.nSpill = m_nOut - m_overlap.nWeight;
-        m_nStart += m_nOut;
-        return m_overlap;
-    }
-
-private:
-    std::uint64_t m_nIn;
-    std::uint64_t m_nOut;
-    std::uint64_t m_nStart = 0;    // where the next source pixel starts
-    std::uint64_t m_nBoundary = 0; // where m_overlap.nFirst's output pixel ends
-    Overlap m_overlap;
-};
-
-} // namespace
 
 void ScaledSize(LONG width, LONG height, LONG longest, LONG& scaledWidth, LONG& scaledHeight)
 {
@@ -87,7 +40,7 @@ HBITMAP ScaleDown(const GdiBitmap& source, LONG width, LONG height)
         platform::CreateRgbBitmap(width, height, source.header.biXPelsPerMeter, source.header.biYPelsPerMeter);
     if (scaled == nullptr)
         return nullptr;
-    OverlapWalk rows(source.nHeight, height);
+    CBoxOverlapWalk rows(source.nHeight, height);
     const std::size_t outBytes = static_cast<std::size_t>(width) * 3;
     // Sums of one output row, each channel weighted by both axes' shares:
     // at most 255 * source width * source height, which fits 64 bits.
@@ -101,9 +54,9 @@ HBITMAP ScaleDown(const GdiBitmap& source, LONG width, LONG height)
         // takes the last pixel's empty spill).
         std::fill(rowSums.begin(), rowSums.end(), 0);
         const BYTE* in = source.Row(y);
-        OverlapWalk columns(source.nWidth, width);
+        CBoxOverlapWalk columns(source.nWidth, width);
         for (LONG x = 0; x < source.nWidth; ++x, in += 3) {
-            const Overlap column = columns.Next();
+            const BoxOverlap column = columns.Next();
             std::uint64_t* at = rowSums.data() + static_cast<std::size_t>(column.nFirst) * 3;
             for (int c = 0; c < 3; ++c) {
                 at[c] += in[c] * column.nWeight;
@@ -111,7 +64,7 @@ HBITMAP ScaleDown(const GdiBitmap& source, LONG width, LONG height)
             }
         }
         // Then down, into this output row and, for its spill, the next.
-        const Overlap row = rows.Next();
+        const BoxOverlap row = rows.Next();
         for (std::size_t i = 0; i < outBytes; ++i) {
             sums[i] += rowSums[i] * row.nWeight;
             sums[outBytes + i] += rowSums[i] * row.nSpill;
@@ -132,4 +85,105 @@ HBITMAP ScaleDown(const GdiBitmap& source, LONG width, LONG height)
         ++outRow;
     }
     return scaled;
+}
+
+// An output pixel's sum is at most 255 * source width * source height,
+// which fits 64 bits; a source column's sum down for one output row at most
+// 255 * source height, since an output row's shares add up to the height.
+CBoxScaler::CBoxScaler(LONG sourceWidth, LONG sourceHeight, GdiBitmap& target)
+    : m_nSourceWidth(sourceWidth), m_nSourceHeight(sourceHeight), m_target(target),
+      m_rows(sourceHeight, target.nHeight), m_across(static_cast<std::size_t>(target.nWidth) * 3 + 3, 0),
+      m_nTotal(static_cast<std::uint64_t>(sourceWidth) * static_cast<std::uint64_t>(sourceHeight))
+{
+    const std::size_t down = static_cast<std::size_t>(sourceWidth) * 3 * 2;
+    const bool narrow = static_cast<std::uint64_t>(sourceHeight) * 255 <= std::numeric_limits<std::uint32_t>::max();
+    // Only the narrow sums keep the whole rows' bytes apart: their sums are
+    // bounded as the sums down are.
+    if (narrow) {
+        m_narrowDown.assign(down, 0);
+        m_whole.assign(down / 2, 0);
+    } else {
+        m_wideDown.assign(down, 0);
+    }
+}
+
+std::uint64_t CBoxScaler::ScalerBytes(LONG sourceWidth, LONG width)
+{
+    // Two rows of sums down and the whole rows' sums (at most 8 + 8 + 4
+    // bytes a channel), one output row across, the record.
+    constexpr std::uint64_t kRecordBytes = 4096;
+    return static_cast<std::uint64_t>(sourceWidth) * 3 * 20 + (static_cast<std::uint64_t>(width) * 3 + 3) * 8 +
+           kRecordBytes;
+}
+
+template <typename Sum>
+void CBoxScaler::AddDown(const BYTE* in, Sum* down, Sum* spill, std::uint64_t weight, std::uint64_t share)
+{
+    const std::size_t n = static_cast<std::size_t>(m_nSourceWidth) * 3;
+    const auto w = static_cast<Sum>(weight);
+    for (std::size_t i = 0; i < n; ++i)
+        down[i] += static_cast<Sum>(in[i]) * w;
+    if (share == 0)
+        return;
+    const auto s = static_cast<Sum>(share);
+    for (std::size_t i = 0; i < n; ++i)
+        spill[i] += static_cast<Sum>(in[i]) * s;
+}
+
+template <typename Sum> void CBoxScaler::WriteOutputRow(const Sum* down, std::uint64_t outHeight)
+{
+    std::fill(m_across.begin(), m_across.end(), 0);
+    const std::uint32_t* whole = m_whole.empty() ? nullptr : m_whole.data();
+    CBoxOverlapWalk columns(m_nSourceWidth, m_target.nWidth);
+    for (LONG x = 0; x < m_nSourceWidth; ++x, down += 3) {
+        const BoxOverlap column = columns.Next();
+        std::uint64_t* at = m_across.data() + static_cast<std::size_t>(column.nFirst) * 3;
+        for (int c = 0; c < 3; ++c) {
+            std::uint64_t sum = down[c];
+            if (whole != nullptr)
+                sum += whole[static_cast<std::size_t>(x) * 3 + static_cast<std::size_t>(c)] * outHeight;
+            at[c] += sum * column.nWeight;
+            at[c + 3] += sum * column.nSpill;
+        }
+    }
+    if (whole != nullptr)
+        std::fill(m_whole.begin(), m_whole.end(), 0);
+    BYTE* out = m_target.Row(m_nOutputRow);
+    const std::size_t outBytes = static_cast<std::size_t>(m_target.nWidth) * 3;
+    for (std::size_t i = 0; i < outBytes; ++i)
+        out[i] = static_cast<BYTE>((m_across[i] + m_nTotal / 2) / m_nTotal);
+}
+
+void CBoxScaler::AddRow(const BYTE* in)
+{
+    if (Done())
+        return;
+    const LONG y = m_nSourceRow++;
+    const BoxOverlap row = m_rows.Next();
+    // As in ScaleDown: the output row is done when the next source row
+    // starts in a later one or the source ends.
+    const bool rowDone = Done() || static_cast<std::uint64_t>(y + 1) * static_cast<std::uint64_t>(m_target.nHeight) /
+                                           static_cast<std::uint64_t>(m_nSourceHeight) !=
+                                       static_cast<std::uint64_t>(m_nOutputRow);
+    const std::size_t n = static_cast<std::size_t>(m_nSourceWidth) * 3;
+    const auto Step = [&](auto& down) {
+        if (row.nSpill == 0 && !m_whole.empty()) {
+            for (std::size_t i = 0; i < n; ++i)
+                m_whole[i] += in[i];
+        } else {
+            AddDown(in, down.data(), down.data() + n, row.nWeight, row.nSpill);
+        }
+        if (!rowDone)
+            return;
+        WriteOutputRow(down.data(), static_cast<std::uint64_t>(m_target.nHeight));
+        // The next output row's sums move up and its spill starts afresh.
+        std::copy(down.begin() + static_cast<std::ptrdiff_t>(n), down.end(), down.begin());
+        std::fill(down.begin() + static_cast<std::ptrdiff_t>(n), down.end(), 0);
+    };
+    if (!m_narrowDown.empty())
+        Step(m_narrowDown);
+    else
+        Step(m_wideDown);
+    if (rowDone)
+        ++m_nOutputRow;
 }

@@ -134,8 +134,9 @@ void PrintTo(const PngCase& c, std::ostream* os)
 
 class PngWriterCases : public testing::TestWithParam<PngCase> {};
 
-// Large pictures are filtered in bands on several threads and their
-// stream spans several IDAT chunks; the file must not depend on either.
+// Large pictures are compressed in chunks on several threads, each chunk
+// primed with the bytes before it and written as an IDAT chunk of its own;
+// the file must not depend on the number of threads.
 TEST_P(PngWriterCases, EveryFilterTypeReadsBackThroughLibpng)
 {
     const PngCase& c = GetParam();
@@ -150,18 +151,54 @@ TEST_P(PngWriterCases, EveryFilterTypeReadsBackThroughLibpng)
     const Bytes png = ReadAllBytes(folder / "many.png");
     EXPECT_EQ(png, ReadAllBytes(folder / "one.png")) << "threads change the file";
     const PngLayout layout = LayoutOf(png, static_cast<std::size_t>(c.nWidth), static_cast<std::size_t>(c.nHeight));
-    EXPECT_EQ(layout.filterTypes, (std::set<int>{0, 1, 2, 3, 4}));
+    if (c.nHeight >= 6)
+        EXPECT_EQ(layout.filterTypes, (std::set<int>{0, 1, 2, 3, 4}));
+    else
+        EXPECT_FALSE(layout.filterTypes.empty()) << "the stream does not inflate";
     EXPECT_EQ(layout.nIdatChunks, c.nIdatChunks);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, PngWriterCases,
-    testing::Values(PngCase{"SmallFastest", 40, 24, kMinPngLevel, 4, 1},
-                    PngCase{"SmallDefault", 40, 24, kDefaultPngLevel, 4, 1},
-                    PngCase{"SmallSmallest", 40, 24, kMaxPngLevel, 4, 1},
-                    // 3 million pixels of which a sixth is noise: three bands, a stream over 2 MiB.
-                    PngCase{"LargeInBandsAndChunks", 2500, 1200, 1, 8, 3}),
-    [](const testing::TestParamInfo<PngCase>& info) { return std::string(info.param.szName); });
+// A chunk holds 1 MiB of filtered rows (at least one row) and is primed with
+// the 32 KiB before it, which may span many short rows or part of one long row.
+INSTANTIATE_TEST_SUITE_P(Sizes, PngWriterCases,
+                         testing::Values(PngCase{"SmallFastest", 40, 24, kMinPngLevel, 4, 1},
+                                         PngCase{"SmallDefault", 40, 24, kDefaultPngLevel, 4, 1},
+                                         PngCase{"SmallSmallest", 40, 24, kMaxPngLevel, 4, 1},
+                                         // 3 million pixels, a sixth of them noise: 9 chunks of 139 rows.
+                                         PngCase{"LargeRunsOnly", 2500, 1200, 1, 8, 9},
+                                         PngCase{"LargeDefault", 2500, 1200, kDefaultPngLevel, 3, 9},
+                                         PngCase{"LargeBothWays", 2500, 1200, 7, 2, 9},
+                                         // Fewer chunks than threads; with 2 or 3 threads the slots are reused.
+                                         PngCase{"LargeManyThreads", 2500, 1200, kDefaultPngLevel, 64, 9},
+                                         // Two pixels wide: 149796 rows a chunk, primed by 4682 of them.
+                                         PngCase{"Narrow", 2, 300000, kDefaultPngLevel, 4, 3},
+                                         // A row over 1 MiB: one a chunk, primed by the end of the one above.
+                                         PngCase{"Wide", 400000, 3, kDefaultPngLevel, 4, 3}),
+                         [](const testing::TestParamInfo<PngCase>& info) { return std::string(info.param.szName); });
+
+// The writer holds a few chunks, never a copy of the picture: what it holds
+// grows with the threads and the width, not with the height.
+TEST(PngWriter, HoldsAFewChunksWhateverTheHeight)
+{
+    struct Case {
+        const char* what;
+        LONG nWidth;
+        unsigned nThreads;
+    };
+    for (const Case& c : {Case{"photo width, one thread", 4096, 1}, Case{"photo width, four threads", 4096, 4},
+                          Case{"wide rows, eight threads", 100000, 8}}) {
+        SCOPED_TRACE(c.what);
+        const PngOptions options{kDefaultPngLevel, c.nThreads};
+        const std::uint64_t held = PngWriterBytes(c.nWidth, 80000, options);
+        EXPECT_EQ(held, PngWriterBytes(c.nWidth, 20000, options));
+        const std::uint64_t shorterBytes = static_cast<std::uint64_t>(c.nWidth) * 3 * 20000;
+        EXPECT_LT(held * 10, shorterBytes);
+        if (c.nThreads > 1) {
+            EXPECT_LT(PngWriterBytes(c.nWidth, 20000, PngOptions{kDefaultPngLevel, 1}), held)
+                << "threads hold more chunks";
+        }
+    }
+}
 
 TEST(PngWriter, ZeroResolutionIsKeptAndNegativeResolutionLeavesNoPhys)
 {
@@ -212,6 +249,14 @@ TEST(WriterErrors, AFullDeviceIsReported)
     std::clearerr(full);
     error.clear();
     EXPECT_FALSE(WritePng(full, *bitmap.Handle(), PngOptions{}, error) && std::fflush(full) == 0);
+    std::clearerr(full);
+    // A picture of many chunks meets the error while threads still compress
+    // the chunks after it: the writer stops them and reports the error.
+    HandMadeBitmap large(2500, 1200, 1, 1);
+    PaintRowsForEveryFilter(large.Handle());
+    error.clear();
+    EXPECT_FALSE(WritePng(full, *large.Handle(), PngOptions{kDefaultPngLevel, 4}, error));
+    EXPECT_NE(error.find("No space left"), std::string::npos) << error;
     std::fclose(full);
 }
 

@@ -141,17 +141,21 @@ TEST_P(RenderMemoryLimit, RefusesAPictureOverTheLimitAndSaysSo)
 
 INSTANTIATE_TEST_SUITE_P(
     Limits, RenderMemoryLimit,
-    testing::Values(LimitCase{"BelowTheNeed",
-                              {"--memory-limit", "1M"},
-                              LoadResult::kImageDataFailed,
-                              "larger than the memory limit of 1 MiB, which --memory-limit sets: it needs 2 MiB"},
-                    LimitCase{"InBytes",
-                              {"--memory-limit=1000000"},
-                              LoadResult::kImageDataFailed,
-                              "larger than the memory limit of 1000000 bytes, which --memory-limit sets: "
-                              "it needs 2 MiB"},
-                    LimitCase{"AboveTheNeed", {"--memory-limit", "64M"}, LoadResult::kOk, nullptr},
-                    LimitCase{"ThumbnailUnderItsOwnLimit", {"-s", "16"}, LoadResult::kOk, nullptr}),
+    testing::Values(
+        LimitCase{"BelowTheNeed",
+                  {"--memory-limit", "1M"},
+                  LoadResult::kImageDataFailed,
+                  "larger than the memory limit of 1 MiB, which --memory-limit sets: it needs 2 MiB"},
+        LimitCase{"InBytes",
+                  {"--memory-limit=1000000"},
+                  LoadResult::kImageDataFailed,
+                  "larger than the memory limit of 1000000 bytes, which --memory-limit sets: "
+                  "it needs 2 MiB"},
+        LimitCase{"AboveTheNeed", {"--memory-limit", "64M"}, LoadResult::kOk, nullptr},
+        LimitCase{"ThumbnailUnderItsOwnLimit", {"-s", "16"}, LoadResult::kOk, nullptr},
+        // Scaled as it is decoded, the thumbnail needs no bitmap of the whole
+        // picture, which the limit counts otherwise.
+        LimitCase{"ThumbnailWithoutTheWholeBitmap", {"--memory-limit", "1M", "-s", "16"}, LoadResult::kOk, nullptr}),
     [](const testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.szName); });
 
 TEST(RenderVersion, PrintsTheProjectVersion)

@@ -1,4 +1,4 @@
-// The process's worker threads: every task of a job runs once, on a slot
+// Jobs on the process's threads: every task of a job runs once, on a slot
 // of its own thread; callers on several threads share the pool; a forked
 // child, which has none of the pool's threads, still runs its tasks.
 #include "platform/core/workpool.h"
@@ -31,7 +31,6 @@ bool RunsEveryTaskOnce(std::size_t nTasks)
 
 TEST(WorkPool, RunsEveryTaskOnce)
 {
-    EXPECT_GE(platform::ProcessorCount(), 1u);
     EXPECT_GE(platform::TaskSlots(), 1u);
     for (const std::size_t tasks : {0u, 1u, 2u, 7u, 1000u})
         EXPECT_TRUE(RunsEveryTaskOnce(tasks)) << tasks << " tasks";

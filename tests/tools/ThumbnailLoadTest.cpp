@@ -1,0 +1,111 @@
+// Thumbnails scaled while the picture is decoded: for every colour mode,
+// depth and compression the thumbnail is byte for byte the one scaled from
+// the whole bitmap, and the loads that can stream it never hold the whole
+// bitmap as the document's.
+#include "tests/support/PsdBuilder.h"
+#include "tests/tools/ToolTestSupport.h"
+#include "tools/LoadMessage.h"
+#include "tools/ScaleDown.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ThumbnailCase {
+    const char* what;
+    int nChannels;
+    int nMode;
+    int nDepth;
+    bool bPacked;
+    int nWidth;
+    int nHeight;
+    int nLongest;
+    bool bStreams; // the banded load scales it; otherwise the whole bitmap is made
+};
+
+constexpr int kGray = 1, kIndexed = 2, kRgb = 3, kCmyk = 4, kMultichannel = 7, kDuotone = 8, kLab = 9;
+
+Bytes PsdOf(const ThumbnailCase& c)
+{
+    const std::size_t rowBytes = static_cast<std::size_t>(c.nWidth) * (c.nDepth / 8);
+    Bytes planes(rowBytes * static_cast<std::size_t>(c.nHeight) * static_cast<std::size_t>(c.nChannels));
+    std::uint32_t noise = 99;
+    for (std::size_t i = 0; i < planes.size(); ++i) {
+        noise = noise * 1103515245u + 12345u;
+        planes[i] = static_cast<std::uint8_t>((noise >> 24) / 4 + (i / rowBytes) % 192);
+    }
+    PsdFile file;
+    file.header = HeaderBytes(c.nChannels, static_cast<std::uint32_t>(c.nHeight), static_cast<std::uint32_t>(c.nWidth),
+                              c.nDepth, c.nMode);
+    if (c.nMode == kIndexed) {
+        for (int i = 0; i < 768; ++i)
+            file.colorModeData.push_back(static_cast<std::uint8_t>(i * 7));
+    } else if (c.nMode == kDuotone) {
+        file.colorModeData = Bytes(16, 0);
+    }
+    file.resources = ResolutionResource(300, 150);
+    file.imageData = c.bPacked ? RleImageData(planes, c.nChannels, c.nHeight, rowBytes) : RawImageData(planes);
+    return file.Build();
+}
+
+// The listing names the case, not its bytes.
+void PrintTo(const ThumbnailCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class ThumbnailLoads : public testing::TestWithParam<ThumbnailCase> {};
+
+TEST_P(ThumbnailLoads, GiveTheThumbnailOfTheWholeBitmap)
+{
+    const ThumbnailCase& c = GetParam();
+    ScratchFolder folder;
+    const std::string path = folder.Write("picture.psd", PsdOf(c)).string();
+
+    CPsdDocument whole;
+    ASSERT_EQ(LoadFile(whole, path).nCode, LoadResult::kOk);
+    ASSERT_NE(whole.m_hBitmap, nullptr);
+    LONG width = 0;
+    LONG height = 0;
+    ScaledSize(c.nWidth, c.nHeight, c.nLongest, width, height);
+    HBITMAP expected = ScaleDown(*whole.m_hBitmap, width, height);
+    ASSERT_NE(expected, nullptr);
+
+    // Twice into one document: the second thumbnail replaces the first.
+    CPsdDocument scaled;
+    for (int load = 0; load < 2; ++load) {
+        ASSERT_EQ(LoadFile(scaled, path, c.nLongest).nCode, LoadResult::kOk);
+        ASSERT_NE(scaled.m_hBitmap, nullptr);
+    }
+    const GdiBitmap& got = *scaled.m_hBitmap;
+    if (!c.bStreams) {
+        EXPECT_EQ(got.nWidth, c.nWidth) << "the whole bitmap, scaled when written";
+        DeleteObject(expected);
+        return;
+    }
+    ASSERT_EQ(got.nWidth, width);
+    ASSERT_EQ(got.nHeight, height);
+    EXPECT_EQ(got.header.biXPelsPerMeter, whole.m_hBitmap->header.biXPelsPerMeter);
+    EXPECT_EQ(got.header.biYPelsPerMeter, whole.m_hBitmap->header.biYPelsPerMeter);
+    for (LONG y = 0; y < height; ++y)
+        EXPECT_EQ(Bytes(got.Row(y), got.Row(y) + width * 3), Bytes(expected->Row(y), expected->Row(y) + width * 3))
+            << "row " << y;
+    DeleteObject(expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ThumbnailLoads,
+    testing::Values(ThumbnailCase{"RgbPacked", 3, kRgb, 8, true, 300, 200, 64, true},
+                    ThumbnailCase{"RgbWithAlphaRaw", 4, kRgb, 8, false, 257, 129, 100, true},
+                    ThumbnailCase{"GrayPacked", 1, kGray, 8, true, 500, 40, 37, true},
+                    ThumbnailCase{"DuotonePacked", 1, kDuotone, 8, true, 64, 200, 50, true},
+                    ThumbnailCase{"IndexedPacked", 1, kIndexed, 8, true, 211, 97, 33, true},
+                    ThumbnailCase{"CmykPacked", 4, kCmyk, 8, true, 123, 321, 50, true},
+                    ThumbnailCase{"MultichannelRaw", 3, kMultichannel, 8, false, 90, 90, 16, true},
+                    ThumbnailCase{"LabPacked", 3, kLab, 8, true, 150, 150, 20, true},
+                    ThumbnailCase{"OneColumn", 3, kRgb, 8, true, 1, 400, 10, true},
+                    ThumbnailCase{"Rgb16BitDecodedWhole", 3, kRgb, 16, true, 80, 60, 20, false},
+                    ThumbnailCase{"NoLargerThanTheThumbnail", 3, kRgb, 8, true, 40, 30, 64, false}),
+    [](const testing::TestParamInfo<ThumbnailCase>& info) { return std::string(info.param.what); });
+
+} // namespace

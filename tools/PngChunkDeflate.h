@@ -1,0 +1,59 @@
+// Deflate of a PNG's filtered rows in chunks that join into one zlib
+// stream: each chunk is primed with the 32 KiB before it and ends on a byte
+// boundary (a sync flush; the last one closes the stream), so chunks can be
+// compressed at the same time and written one after another. What a chunk
+// becomes depends only on its bytes and the 32 KiB before it, never on the
+// thread that made it.
+#pragma once
+
+#include "platform/core/win32.h"
+
+#include <cstddef>
+#include <zlib.h>
+
+// Bytes of the deflate history a chunk is primed with.
+constexpr std::size_t kPngDictionaryBytes = 32 * 1024;
+
+// Bytes a ChunkDeflater's zlib stream holds (window, hash chains and
+// pending output for a 32 KiB window at memory level 9, and its state).
+constexpr std::size_t kPngDeflaterBytes = 400 * 1024;
+
+// The most bytes the compressed form of n input bytes can take.
+std::size_t PngChunkBound(std::size_t n);
+
+// The zlib header's two bytes for a level of the writer (1 to 12).
+void PngZlibHeader(int level, BYTE (&header)[2]);
+
+class ChunkDeflater {
+public:
+    // memory (kPngDeflaterBytes, 16-byte aligned) holds the zlib stream and
+    // outlives the deflater. Valid() tells whether the stream was made.
+    ChunkDeflater(int level, BYTE* memory);
+    ~ChunkDeflater();
+    ChunkDeflater(const ChunkDeflater&) = delete;
+    ChunkDeflater& operator=(const ChunkDeflater&) = delete;
+
+    bool Valid() const { return m_bValid; }
+
+    // Compresses n bytes at data, primed with the dictionaryBytes before
+    // data, into out (PngChunkBound(n) bytes); the last chunk closes the
+    // stream. The compressed size, or 0 when zlib failed.
+    std::size_t Compress(const BYTE* data, std::size_t n, std::size_t dictionaryBytes, bool last, BYTE* out);
+
+private:
+    struct Search {
+        int nLevel;
+        int nStrategy;
+    };
+    std::size_t Deflate(Search search, const BYTE* data, std::size_t n, std::size_t dictionaryBytes, int flush,
+                        BYTE* out, std::size_t capacity);
+
+    static voidpf Allocate(voidpf opaque, uInt items, uInt size);
+    static void Free(voidpf, voidpf) {}
+
+    const int m_nLevel;
+    BYTE* m_pMemory;
+    std::size_t m_nUsed = 0;
+    z_stream m_stream{};
+    bool m_bValid = false;
+};
