@@ -87,4 +87,7 @@ public:
     bool m_bThumbnailLoaded = false;
     bool m_bRightsMarked = false;
     CNameList m_alphaChannelNames; // in file order
+    // Resource 1057's "has real merged data" byte of the file loaded last;
+    // -1 when it has none. 0 sends a layered file down the layer road.
+    std::int16_t m_nHasRealMergedData = -1;
 };
