@@ -90,4 +90,10 @@ public:
     // Resource 1057's "has real merged data" byte of the file loaded last;
     // -1 when it has none. 0 sends a layered file down the layer road.
     std::int16_t m_nHasRealMergedData = -1;
+    // Set by a load whose picture was drawn from the layers, cleared by
+    // every other load.
+    bool m_bBuiltFromLayers = false;
+    // Draws every layered file from its layers, real composite or not: for
+    // comparing the two pictures.
+    bool m_bPreferLayers = false;
 };
