@@ -52,6 +52,9 @@ struct LayerMask {
     bool bRelativeToLayer = false;
     bool bDisabled = false;
     bool bInverted = false; // the obsolete "invert when blending" flag
+    // Flags bit 3: the mask was rendered from other data (the vector mask),
+    // which is then not drawn a second time.
+    bool bFromRendering = false;
 };
 
 // A point of a vector path: fixed point with 24 fraction bits, as a share of
