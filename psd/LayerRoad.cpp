@@ -82,7 +82,11 @@ private:
 
 bool TakesLayerRoad(const CPsdDocument& document)
 {
-    return document.m_nHasRealMergedData == 0 || document.m_bPreferLayers;
+    switch (document.m_layerRoad) {
+    case CPsdDocument::LayerRoad::kAlways: return true;
+    case CPsdDocument::LayerRoad::kNever: return false;
+    default: return document.m_nHasRealMergedData == 0;
+    }
 }
 
 int DrawFromLayers(CPsdDocument& document, FILE* stream, off_t nSectionStart)

@@ -12,8 +12,8 @@
 constexpr int kNotDrawnFromLayers = 1;
 
 // Whether the load takes the side road once it knows the layer section has
-// layers: the file says its composite is not real, or the document was told
-// to prefer its layers.
+// layers: as the document's choice of road says (by default, when the file
+// says its composite is not real).
 bool TakesLayerRoad(const CPsdDocument& document);
 
 // Reads the layer section at nSectionStart and draws the picture from it.

@@ -93,7 +93,9 @@ public:
     // Set by a load whose picture was drawn from the layers, cleared by
     // every other load.
     bool m_bBuiltFromLayers = false;
-    // Draws every layered file from its layers, real composite or not: for
-    // comparing the two pictures.
-    bool m_bPreferLayers = false;
+    // When a layered file is drawn from its layers: when it holds no real
+    // composite; always (to compare the two pictures); never (to see the
+    // placeholder a file stores).
+    enum class LayerRoad { kWithoutRealComposite, kAlways, kNever };
+    LayerRoad m_layerRoad = LayerRoad::kWithoutRealComposite;
 };
