@@ -5,6 +5,7 @@
 
 #include "platform/core/crt.h"
 #include "platform/core/gdi.h"
+#include "psd/LayerRoad.h"
 #include "psd/LoadMemory.h"
 #include "psd/LoadResult.h"
 
@@ -35,6 +36,7 @@ CPsdDocument::~CPsdDocument()
 int CPsdDocument::Load(CString path)
 {
     NoteLoadStarted();
+    m_bBuiltFromLayers = false;
     StreamPtr stream(_wfopen(path, u"rb"));
     if (!stream)
         return LoadResult::kCannotOpen;
@@ -59,8 +61,23 @@ int CPsdDocument::Load(CString path)
         return LoadResult::kBadImageResources;
     }
     // Only reads and seeks: nothing to catch.
+    const off_t layerSectionStart = ftello(file);
     if (!SkipLayerAndMaskInfo(file))
         return LoadResult::kBadLayerSection;
+    if (TakesLayerRoad(*this) && layerSectionStart >= 0) {
+        const off_t imageDataStart = ftello(file);
+        int result = kNotDrawnFromLayers;
+        try {
+            result = DrawFromLayers(*this, file, layerSectionStart);
+        } catch (...) {
+            result = LoadResult::kImageDataFailed;
+        }
+        if (result != kNotDrawnFromLayers)
+            return result;
+        // The placeholder composite is shown, as without the side road.
+        if (imageDataStart < 0 || fseeko(file, imageDataStart, SEEK_SET) != 0)
+            return LoadResult::kTruncatedImageData;
+    }
     try {
         return ReadImageData(file);
     } catch (...) {

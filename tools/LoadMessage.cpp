@@ -45,6 +45,10 @@ std::string LoadMeaning(const LoadAttempt& attempt, const CPsdDocument& document
 {
     const int code = attempt.nCode;
     switch (code) {
+    case LoadResult::kOk:
+        if (document.m_bBuiltFromLayers)
+            return "picture loaded, built from its layers: the file holds no real composite";
+        break;
     case LoadResult::kCannotOpen:
         if (attempt.nOpenError == 0)
             break;

@@ -1,0 +1,169 @@
+#include "psd/LayerRoad.h"
+
+#include "psd/LayerChannels.h"
+#include "psd/LayerSectionReader.h"
+#include "psd/LoadMemory.h"
+#include "psd/LoadResult.h"
+#include "psd/SampleLayout.h"
+#include "psd/ShowRule.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr std::int32_t kDefaultPixelsPerMetre = 3780;
+
+bool CompositorDraws(const PsdHeader& header)
+{
+    const bool mode = header.nColorMode == ColorMode::kGrayscale || header.nColorMode == ColorMode::kRgb ||
+                      header.nColorMode == ColorMode::kCmyk;
+    return mode && (header.nDepth == 8 || header.nDepth == 16) && header.nWidth > 0 && header.nHeight > 0;
+}
+
+// The rectangle a channel's samples cover.
+const LayerRect& ChannelRect(const LayerRecord& layer, std::int16_t id)
+{
+    if (id == LayerChannelId::kUserMask)
+        return layer.userMask.bounds;
+    if (id == LayerChannelId::kRealUserMask)
+        return layer.realUserMask.bounds;
+    return layer.bounds;
+}
+
+std::int64_t Extent(std::int32_t from, std::int32_t to)
+{
+    return to > from ? std::int64_t{to} - from : 0;
+}
+
+// Puts the compositor's bands into the sample block's layout, the layout
+// the conversion reads: every channel of the header, extra channels opaque,
+// RGB at 16 bits with only the high byte of each sample.
+class CBandConverter {
+public:
+    CBandConverter(CPsdDocument& document, const SampleGeometry& geometry, std::int64_t colorChannels)
+        : m_document(document), m_geometry(geometry), m_nColorChannels(colorChannels)
+    {
+    }
+
+    void Convert(const BYTE* pSamples, std::int32_t nFirstRow, std::int32_t nRows)
+    {
+        const std::int64_t width = m_document.m_header.nWidth;
+        const std::int64_t bytes = m_geometry.nBytesPerSample;
+        const std::int64_t kept = m_geometry.bHighBytesOnly ? 1 : bytes;
+        const std::int64_t pixels = width * nRows;
+        m_band.assign(static_cast<std::size_t>(pixels * m_geometry.nChannels * kept), 0xFF);
+        for (std::int64_t p = 0; p < pixels; ++p) {
+            const BYTE* in = pSamples + p * m_nColorChannels * bytes;
+            BYTE* out = m_band.data() + p * m_geometry.nChannels * kept;
+            for (std::int64_t c = 0; c < m_nColorChannels; ++c)
+                std::copy(in + c * bytes, in + c * bytes + kept, out + c * kept);
+        }
+        m_document.ConvertPixelRows(m_band.data(), nFirstRow, nRows);
+        m_nRowsDone += nRows;
+    }
+
+    std::int64_t RowsDone() const { return m_nRowsDone; }
+    std::uint64_t BandBytes(std::int64_t rows) const
+    {
+        return static_cast<std::uint64_t>(m_document.m_header.nWidth) * static_cast<std::uint64_t>(rows) *
+               static_cast<std::uint64_t>(m_geometry.nChannels * m_geometry.nBytesPerSample);
+    }
+
+private:
+    CPsdDocument& m_document;
+    SampleGeometry m_geometry;
+    std::int64_t m_nColorChannels;
+    std::vector<BYTE> m_band;
+    std::int64_t m_nRowsDone = 0;
+};
+
+} // namespace
+
+bool TakesLayerRoad(const CPsdDocument& document)
+{
+    switch (document.m_layerRoad) {
+    case CPsdDocument::LayerRoad::kAlways: return true;
+    case CPsdDocument::LayerRoad::kNever: return false;
+    default: return document.m_nHasRealMergedData == 0;
+    }
+}
+
+int DrawFromLayers(CPsdDocument& document, FILE* stream, off_t nSectionStart)
+{
+    const PsdHeader& header = document.m_header;
+    SampleGeometry geometry;
+    if (!CompositorDraws(header) || !SampleGeometry::FromHeader(header, geometry) ||
+        !CanShowPicture(header, document.m_colorModeData, document.m_nColorCount))
+        return kNotDrawnFromLayers;
+    if (fseeko(stream, nSectionStart, SEEK_SET) != 0)
+        return kNotDrawnFromLayers;
+    ParsedLayers parsed;
+    switch (ReadLayerSection(stream, false, parsed)) {
+    case LayerSectionRead::kOk: break;
+    case LayerSectionRead::kOverMemoryLimit: return LoadResult::kImageDataFailed;
+    default: return kNotDrawnFromLayers;
+    }
+    if (parsed.layers.empty())
+        return kNotDrawnFromLayers;
+
+    LayerStack stack;
+    stack.nColorMode = header.nColorMode;
+    stack.nDepth = header.nDepth;
+    stack.nWidth = header.nWidth;
+    stack.nHeight = header.nHeight;
+    stack.layers = std::move(parsed.layers);
+    std::uint64_t largestStored = 0;
+    for (const std::vector<ChannelData>& channels : parsed.channelData) {
+        for (const ChannelData& channel : channels)
+            largestStored = std::max(largestStored, channel.nLength);
+    }
+    const std::vector<std::vector<ChannelData>>& channelData = parsed.channelData;
+    stack.readChannel = [&](std::size_t nLayer, std::size_t nChannel, BYTE* pDest, std::uint64_t nBytes) {
+        if (nLayer >= stack.layers.size() || nChannel >= stack.layers[nLayer].channels.size())
+            return false;
+        const LayerRecord& layer = stack.layers[nLayer];
+        const LayerRect& rect = ChannelRect(layer, layer.channels[nChannel].nId);
+        const std::int64_t width = Extent(rect.nLeft, rect.nRight);
+        const std::int64_t height = Extent(rect.nTop, rect.nBottom);
+        if (static_cast<std::uint64_t>(width * height * (header.nDepth / 8)) != nBytes)
+            return false;
+        return DecodeLayerChannel(stream, channelData[nLayer][nChannel], width, height, header.nDepth, false, pDest) ==
+               ChannelDecode::kOk;
+    };
+
+    std::int32_t horizontal = kDefaultPixelsPerMetre;
+    std::int32_t vertical = kDefaultPixelsPerMetre;
+    if (document.m_bResolutionInfoLoaded) {
+        horizontal = document.m_resolution.nHRes * 10000 / 254;
+        vertical = document.m_resolution.nVRes * 10000 / 254;
+    }
+    const std::int64_t colorChannels = ChannelsShown(header.nColorMode);
+    CBandConverter converter(document, geometry, colorChannels);
+    // Besides what the compositor holds: the display bitmap, a band in the
+    // conversion's layout and the stored bytes of the largest channel.
+    const std::uint64_t ownBytes = DisplayBitmapBytes(header.nWidth, header.nHeight) +
+                                   converter.BandBytes(header.nHeight) + largestStored + DecoderWorkingBytes(0, 0, 0);
+    bool bitmapMade = false;
+    const CompositeOutcome outcome = CompositeLayers(
+        stack, [&](std::uint64_t nPeakBytes) { return WithinMemoryLimit(nPeakBytes + ownBytes); },
+        [&](const BYTE* pSamples, std::int32_t nFirstRow, std::int32_t nRows) {
+            if (!bitmapMade) {
+                document.CreateDisplayBitmapToCover(header.nWidth, header.nHeight, horizontal, vertical);
+                bitmapMade = true;
+            }
+            if (document.m_hBitmap != nullptr)
+                converter.Convert(pSamples, nFirstRow, nRows);
+        });
+    switch (outcome) {
+    case CompositeOutcome::kDrawn:
+        if (document.m_hBitmap == nullptr)
+            return LoadResult::kNoDisplayBitmap;
+        if (converter.RowsDone() != header.nHeight)
+            return kNotDrawnFromLayers;
+        document.m_bBuiltFromLayers = true;
+        return LoadResult::kOk;
+    case CompositeOutcome::kOverMemoryLimit: return LoadResult::kImageDataFailed;
+    default: return kNotDrawnFromLayers;
+    }
+}

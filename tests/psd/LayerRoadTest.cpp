@@ -1,0 +1,201 @@
+#include "psd/LoadResult.h"
+#include "psd/MemoryLimit.h"
+#include "psd/PsdDocument.h"
+#include "tests/support/BitmapPixels.h"
+#include "tests/support/LayerBuilder.h"
+#include "tests/support/TempFile.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A 2 x 1 RGB document whose image data is the white placeholder.
+PsdFile PlaceholderDocument(const Bytes& layerSection, bool realComposite)
+{
+    PsdFile file;
+    file.header = HeaderBytes(3, 1, 2, 8, 3);
+    file.resources = VersionInfoResource(realComposite);
+    file.layers = layerSection;
+    file.imageData = RawImageData(Bytes(6, 255));
+    return file;
+}
+
+TestLayer RedLayer()
+{
+    TestLayer layer;
+    layer.bottom = 1;
+    layer.right = 2;
+    layer.channels = {
+        {-1, RawChannel({255, 255})}, {0, RawChannel({255, 255})}, {1, RawChannel({0, 0})}, {2, RawChannel({0, 0})}};
+    return layer;
+}
+
+int Load(CPsdDocument& document, const PsdFile& file)
+{
+    TempFile temp(file.Build());
+    return document.Load(temp.WidePath());
+}
+
+TEST(LayerRoad, ShowsThePlaceholderWhenTheLayersCannotBeDrawn)
+{
+    TestLayer damaged = RedLayer();
+    damaged.channels[1].data = ByteWriter().U16(7).Append({1, 2}).Get();
+    struct Case {
+        const char* what;
+        Bytes layers;
+    };
+    const Case cases[] = {
+        {"no layers", {}},
+        {"a layer count past the section", LayerSectionContent(ByteWriter().U16(40).Get())},
+        {"a channel of unknown compression", LayerSectionContent(LayerInfoBytes({damaged}))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CPsdDocument document;
+        EXPECT_EQ(Load(document, PlaceholderDocument(c.layers, false)), LoadResult::kOk);
+        EXPECT_FALSE(document.m_bBuiltFromLayers);
+        EXPECT_EQ(document.m_nHasRealMergedData, 0);
+    }
+}
+
+TEST(LayerRoad, LoadsARealCompositeAsBefore)
+{
+    for (const bool withVersionInfo : {true, false}) {
+        SCOPED_TRACE(withVersionInfo ? "resource 1057 says the composite is real" : "no resource 1057");
+        PsdFile file = PlaceholderDocument(LayerSectionContent(LayerInfoBytes({RedLayer()})), true);
+        if (!withVersionInfo)
+            file.resources.clear();
+        CPsdDocument document;
+        EXPECT_EQ(Load(document, file), LoadResult::kOk);
+        EXPECT_FALSE(document.m_bBuiltFromLayers);
+        EXPECT_EQ(document.m_nHasRealMergedData, withVersionInfo ? 1 : -1);
+    }
+}
+
+// A document of the mode and depth whose one opaque layer covers it, its
+// colour channels given as planes of 2 x 1 samples.
+PsdFile OneLayerDocument(int mode, int depth, const std::vector<Bytes>& planes, bool zip)
+{
+    TestLayer layer;
+    layer.bottom = 1;
+    layer.right = 2;
+    const std::size_t rowBytes = static_cast<std::size_t>(2 * depth / 8);
+    const Bytes opaque = depth == 8 ? Bytes{255, 255} : Bytes{255, 255, 255, 255};
+    layer.channels.push_back({-1, zip ? ZipChannel(opaque, rowBytes, true, rowBytes / 2) : RawChannel(opaque)});
+    for (std::size_t c = 0; c < planes.size(); ++c) {
+        const Bytes data = zip ? ZipChannel(planes[c], rowBytes, true, rowBytes / 2) : RleChannel(planes[c], rowBytes);
+        layer.channels.push_back({static_cast<int>(c), data});
+    }
+    PsdFile file;
+    file.header = HeaderBytes(static_cast<int>(planes.size()), 1, 2, depth, mode);
+    file.resources = VersionInfoResource(false);
+    const Bytes info = LayerInfoBytes({layer});
+    // Deeper documents keep their layers in an Lr16 block.
+    file.layers = depth == 8 ? LayerSectionContent(info) : LayerSectionContent({}, TaggedBlockBytes("Lr16", info));
+    file.imageData = RawImageData(Bytes(planes.size() * rowBytes, 255));
+    return file;
+}
+
+// The same picture stored as a real composite, without layers.
+PsdFile CompositeTwin(int mode, int depth, const std::vector<Bytes>& planes)
+{
+    PsdFile file;
+    file.header = HeaderBytes(static_cast<int>(planes.size()), 1, 2, depth, mode);
+    ByteWriter data;
+    for (const Bytes& plane : planes)
+        data.Append(plane);
+    file.imageData = RawImageData(data.Get());
+    return file;
+}
+
+TEST(LayerRoad, DrawsADocumentWithoutCompositeAsItsCompositeWouldShow)
+{
+    struct Case {
+        const char* what;
+        int mode;
+        int depth;
+        std::vector<Bytes> planes;
+        bool zip;
+    };
+    const Case cases[] = {
+        {"RGB, 8 bits, run-length", 3, 8, {{255, 0}, {0, 128}, {0, 255}}, false},
+        {"RGB, 8 bits, ZIP with prediction", 3, 8, {{255, 0}, {0, 128}, {0, 255}}, true},
+        {"RGB, 16 bits in Lr16", 3, 16, {{0xFF, 0xFF, 0, 0}, {0, 0, 0x80, 0}, {0, 0, 0xFF, 0xFF}}, true},
+        {"gray, 8 bits", 1, 8, {{0, 200}}, false},
+        {"gray, 16 bits", 1, 16, {{0x40, 0, 0xFF, 0xFF}}, false},
+        {"CMYK, 8 bits: no ink and full black", 4, 8, {{255, 255}, {255, 255}, {255, 255}, {255, 0}}, false},
+        {"CMYK, 16 bits",
+         4,
+         16,
+         {{0xFF, 0xFF, 0x80, 0}, {0xFF, 0xFF, 0, 0}, {0xFF, 0xFF, 0x10, 0}, {0, 0, 0xFF, 0xFF}},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CPsdDocument layered;
+        ASSERT_EQ(Load(layered, OneLayerDocument(c.mode, c.depth, c.planes, c.zip)), LoadResult::kOk);
+        EXPECT_TRUE(layered.m_bBuiltFromLayers);
+        CPsdDocument composite;
+        ASSERT_EQ(Load(composite, CompositeTwin(c.mode, c.depth, c.planes)), LoadResult::kOk);
+        EXPECT_EQ(BitmapPixels(layered.m_hBitmap), BitmapPixels(composite.m_hBitmap));
+    }
+    // The formula's own check of one case: red and a blue-green.
+    CPsdDocument document;
+    ASSERT_EQ(Load(document, OneLayerDocument(3, 8, {{255, 0}, {0, 128}, {0, 255}}, false)), LoadResult::kOk);
+    EXPECT_EQ(BitmapPixels(document.m_hBitmap), (std::vector<COLORREF>{RGB(255, 0, 0), RGB(0, 128, 255)}));
+}
+
+TEST(LayerRoad, ChoosesItsRoadAsTheDocumentIsTold)
+{
+    struct Case {
+        const char* what;
+        CPsdDocument::LayerRoad road;
+        bool realComposite;
+        bool fromLayers;
+    };
+    const Case cases[] = {
+        {"always, with a real composite", CPsdDocument::LayerRoad::kAlways, true, true},
+        {"never, without one", CPsdDocument::LayerRoad::kNever, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CPsdDocument document;
+        document.m_layerRoad = c.road;
+        const PsdFile file = PlaceholderDocument(LayerSectionContent(LayerInfoBytes({RedLayer()})), c.realComposite);
+        ASSERT_EQ(Load(document, file), LoadResult::kOk);
+        EXPECT_EQ(document.m_bBuiltFromLayers, c.fromLayers);
+        EXPECT_EQ(BitmapPixels(document.m_hBitmap)[0], c.fromLayers ? RGB(255, 0, 0) : RGB(255, 255, 255));
+    }
+}
+
+TEST(LayerRoad, ALaterLoadForgetsThatTheLastPictureCameFromLayers)
+{
+    CPsdDocument document;
+    ASSERT_EQ(Load(document, PlaceholderDocument(LayerSectionContent(LayerInfoBytes({RedLayer()})), false)),
+              LoadResult::kOk);
+    EXPECT_TRUE(document.m_bBuiltFromLayers);
+    PsdFile plain = PlaceholderDocument({}, true);
+    plain.resources.clear();
+    ASSERT_EQ(Load(document, plain), LoadResult::kOk);
+    EXPECT_FALSE(document.m_bBuiltFromLayers);
+    EXPECT_EQ(document.m_nHasRealMergedData, -1);
+}
+
+TEST(LayerRoad, RefusesLayersBeyondTheMemoryLimitWhileTheEarlierPictureStays)
+{
+    CPsdDocument document;
+    ASSERT_EQ(Load(document, PlaceholderDocument({}, true)), LoadResult::kOk);
+    const HBITMAP earlier = document.m_hBitmap;
+    // A 4000 x 3000 document: its bitmap alone is 36 MB.
+    PsdFile large = PlaceholderDocument(LayerSectionContent(LayerInfoBytes({RedLayer()})), false);
+    large.header = HeaderBytes(3, 3000, 4000, 8, 3);
+    large.imageData = RawImageData({});
+    SetLoadMemoryLimit(8u << 20);
+    const int result = Load(document, large);
+    SetLoadMemoryLimit(0);
+    EXPECT_EQ(result, LoadResult::kImageDataFailed);
+    EXPECT_TRUE(LastLoadExceededMemoryLimit());
+    EXPECT_EQ(document.m_hBitmap, earlier);
+}
+
+} // namespace
