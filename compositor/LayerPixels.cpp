@@ -64,7 +64,8 @@ MaskChoice ChooseMask(const LayerRecord& record)
 
 bool DrawsFill(const LayerRecord& record)
 {
-    return record.nFillKind != FillKind::kNone && (IsEmpty(record.bounds) || !HasColorChannel(record));
+    return record.nFillKind != FillKind::kNone &&
+           (record.bIrrelevant || IsEmpty(record.bounds) || !HasColorChannel(record));
 }
 
 LayerRect ReachOf(const LayerStack& stack, const LayerRecord& record, bool bPixels)

@@ -50,13 +50,22 @@ const StackCase kStacks[] = {
     {"nothing at all is white", [] { return Stack(1, 1); }, {255, 255, 255}},
     {"an opaque layer covers what lies below", [] { return RedUnder(FlatLayer(kOne, kBlue)); }, {0, 0, 255}},
     {"a hidden layer is not drawn", [] { return RedUnder(Hidden(FlatLayer(kOne, kBlue))); }, {255, 0, 0}},
-    {"a layer whose pixels are irrelevant is not drawn",
+    {"a fill layer whose channels are irrelevant is drawn from its fill",
+     [] {
+         LayerRecord layer = FlatLayer(kOne, kBlue);
+         layer.bIrrelevant = true;
+         layer.nFillKind = FillKind::kSolid;
+         layer.solidColor = FillColor{FillColorSpace::kRgb, {0, 255, 0, 0}};
+         return RedUnder(layer);
+     },
+     {0, 255, 0}},
+    {"irrelevant channels without a fill are still drawn",
      [] {
          LayerRecord layer = FlatLayer(kOne, kBlue);
          layer.bIrrelevant = true;
          return RedUnder(layer);
      },
-     {255, 0, 0}},
+     {0, 0, 255}},
     {"opacity and fill opacity multiply",
      [] { return RedUnder(WithOpacity(FlatLayer(kOne, kBlue), 128, 128)); },
      {191, 0, 64}},
