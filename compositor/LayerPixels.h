@@ -25,8 +25,7 @@ struct MaskChoice {
 MaskChoice ChooseMask(const LayerRecord& record);
 
 // Whether a record's pixels come from its fill rather than its channels:
-// a fill layer without channels, or one whose channels are marked
-// irrelevant to the picture (a shape layer's rendered copy of its fill).
+// a fill layer without channels.
 bool DrawsFill(const LayerRecord& record);
 
 // The part of the document a record can change: its bounds (the document

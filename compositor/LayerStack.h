@@ -192,8 +192,8 @@ struct LayerRecord {
     BYTE nFillOpacity = 255; // iOpa; applies to the layer's pixels, not to its effects
     bool bClipped = false;   // clipping 1: drawn through the alpha of the base below
     bool bVisible = true;
-    // Flags bits 3 and 4: the channels are a copy of what the layer's fill
-    // draws, which is then drawn instead.
+    // Flags bits 3 and 4: the channels are the editor's drawing of the fill
+    // within the vector mask, which is then not applied again.
     bool bIrrelevant = false;
     int nSection = LayerSection::kLayer;
     LayerMask userMask;

@@ -50,10 +50,20 @@ const StackCase kStacks[] = {
     {"nothing at all is white", [] { return Stack(1, 1); }, {255, 255, 255}},
     {"an opaque layer covers what lies below", [] { return RedUnder(FlatLayer(kOne, kBlue)); }, {0, 0, 255}},
     {"a hidden layer is not drawn", [] { return RedUnder(Hidden(FlatLayer(kOne, kBlue))); }, {255, 0, 0}},
-    {"a fill layer whose channels are irrelevant is drawn from its fill",
+    {"channels marked irrelevant already hold the vector mask",
      [] {
          LayerRecord layer = FlatLayer(kOne, kBlue);
          layer.bIrrelevant = true;
+         layer.nFillKind = FillKind::kSolid;
+         layer.solidColor = FillColor{FillColorSpace::kRgb, {0, 255, 0, 0}};
+         layer.vectorMask.bPresent = true; // no subpath: would hide everything
+         return RedUnder(layer);
+     },
+     {0, 0, 255}},
+    {"a fill layer without channels is drawn from its fill",
+     [] {
+         LayerRecord layer;
+         layer.bounds = kOne;
          layer.nFillKind = FillKind::kSolid;
          layer.solidColor = FillColor{FillColorSpace::kRgb, {0, 255, 0, 0}};
          return RedUnder(layer);
