@@ -1,8 +1,8 @@
-// The compositor on the benchmark document (LayeredContent.h): ten layers
+// The compositor on the benchmark document (CompositorContent.h): ten layers
 // over 4000 x 3000 RGB pixels drawn into 8-bit samples, the channels read
 // on demand as a load reads them. After the runs, a summary gives the time
 // a drawing takes and its peak heap against the composite plus one layer.
-#include "bench/LayeredContent.h"
+#include "bench/CompositorContent.h"
 #include "bench/PeakMemory.h"
 #include "compositor/CompositeReport.h"
 
@@ -25,18 +25,18 @@ const Document& BenchDocument()
 {
     static const Document document = [] {
         Document doc;
-        doc.stack.nWidth = LayeredContent::kWidth;
-        doc.stack.nHeight = LayeredContent::kHeight;
-        for (int l = 0; l < LayeredContent::kLayers; ++l) {
+        doc.stack.nWidth = CompositorContent::kWidth;
+        doc.stack.nHeight = CompositorContent::kHeight;
+        for (int l = 0; l < CompositorContent::kLayers; ++l) {
             LayerRecord layer;
-            layer.bounds = {0, 0, LayeredContent::kHeight, LayeredContent::kWidth};
-            const LayeredContent::LayerLook look = LayeredContent::Look(l);
+            layer.bounds = {0, 0, CompositorContent::kHeight, CompositorContent::kWidth};
+            const CompositorContent::LayerLook look = CompositorContent::Look(l);
             std::memcpy(layer.blendMode.data(), look.mode, 4);
             layer.nOpacity = static_cast<BYTE>(look.opacity);
             doc.planes.emplace_back();
             for (int c = 0; c < 4; ++c) {
                 layer.channels.push_back(LayerChannel{static_cast<std::int16_t>(c == 3 ? -1 : c), {}});
-                doc.planes.back().push_back(LayeredContent::Plane(l, c));
+                doc.planes.back().push_back(CompositorContent::Plane(l, c));
             }
             doc.stack.layers.push_back(layer);
         }
@@ -76,9 +76,10 @@ void BM_CompositeTenLayers4000x3000(benchmark::State& state)
             break;
         }
     }
-    const double pixels = double{LayeredContent::kWidth} * LayeredContent::kHeight;
-    state.counters["s_per_px_layer"] = benchmark::Counter(
-        pixels * LayeredContent::kLayers, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    const double pixels = double{CompositorContent::kWidth} * CompositorContent::kHeight;
+    state.counters["s_per_px_layer"] =
+        benchmark::Counter(pixels * CompositorContent::kLayers,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_CompositeTenLayers4000x3000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -93,7 +94,7 @@ void PrintMemorySummary()
     });
     CompositeReport report;
     DrawOnce(stack, report);
-    const double pixels = double{LayeredContent::kWidth} * LayeredContent::kHeight;
+    const double pixels = double{CompositorContent::kWidth} * CompositorContent::kHeight;
     const double composite = pixels * 4 * sizeof(float);
     const double layer = pixels * 4;
     const double bound = kMemoryFactor * (composite + layer);

@@ -22,14 +22,14 @@ core=${CORE:-0}
 
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARNEL_BENCH=ON -DQUARNEL_GUI=OFF \
   -DQUARNEL_TESTS=OFF -DQUARNEL_WERROR=OFF >/dev/null
-cmake --build "$build_dir" --parallel --target quarnel_compositor_bench quarnel_layered_picture quarnel-render
+cmake --build "$build_dir" --parallel --target quarnel_compositor_bench quarnel_compositor_picture quarnel-render
 
 echo "=== the compositor alone, on core $core"
 taskset -c "$core" "$build_dir/bench/quarnel_compositor_bench" --benchmark_repetitions=3 \
   --benchmark_report_aggregates_only=true
 
 doc="$work/layered_rgb_4000x3000.psd"
-"$build_dir/bench/quarnel_layered_picture" "$doc"
+"$build_dir/bench/quarnel_compositor_picture" "$doc"
 echo "=== the whole process on core $core: $(du -h "$doc" | cut -f1) file of 10 layers"
 
 # Best of three runs: seconds and peak resident kilobytes.

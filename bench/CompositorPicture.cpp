@@ -1,10 +1,10 @@
-// Writes the compositor benchmark's document (LayeredContent.h) as a PSD
+// Writes the compositor benchmark's document (CompositorContent.h) as a PSD
 // file saved without a real composite: resource 1057 says so and the image
 // data is a white placeholder, so that a viewer draws it from its layers.
 // Channels are run-length compressed as a PSD writer packs them.
 //
-// usage: quarnel_layered_picture FILE
-#include "bench/LayeredContent.h"
+// usage: quarnel_compositor_picture FILE
+#include "bench/CompositorContent.h"
 #include "tests/support/PackBitsEncoder.h"
 
 #include <cstdio>
@@ -65,7 +65,7 @@ constexpr std::uint32_t kExtraBytes = 4 + 4 + 8; // empty mask and blending rang
 
 void Write(FileWriter& w)
 {
-    using namespace LayeredContent;
+    using namespace CompositorContent;
     // The header: version 1, six reserved bytes, 3 channels, RGB at 8 bits.
     w.Text("8BPS");
     w.U16(1);
@@ -158,18 +158,18 @@ void Write(FileWriter& w)
 int main(int argc, char** argv)
 {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: quarnel_layered_picture FILE\n");
+        std::fprintf(stderr, "usage: quarnel_compositor_picture FILE\n");
         return 2;
     }
     FILE* out = std::fopen(argv[1], "wb");
     if (out == nullptr) {
-        std::fprintf(stderr, "quarnel_layered_picture: cannot write %s\n", argv[1]);
+        std::fprintf(stderr, "quarnel_compositor_picture: cannot write %s\n", argv[1]);
         return 1;
     }
     FileWriter writer(out);
     Write(writer);
     if (std::fclose(out) != 0 || !writer.Ok()) {
-        std::fprintf(stderr, "quarnel_layered_picture: cannot write %s\n", argv[1]);
+        std::fprintf(stderr, "quarnel_compositor_picture: cannot write %s\n", argv[1]);
         return 1;
     }
     return 0;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace LayeredContent {
+namespace CompositorContent {
 
 constexpr int kWidth = 4000;
 constexpr int kHeight = 3000;
@@ -55,4 +55,4 @@ inline std::vector<std::uint8_t> Plane(int layer, int c)
     return plane;
 }
 
-} // namespace LayeredContent
+} // namespace CompositorContent
