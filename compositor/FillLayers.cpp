@@ -287,10 +287,14 @@ void CFillSource::GradientRow(std::int32_t y, std::int32_t x0, std::int32_t n, f
 void CFillSource::PatternRow(std::int32_t y, std::int32_t x0, std::int32_t n, float* const* pColor, float* pAlpha) const
 {
     const PatternFill& pattern = m_record.pattern;
-    const double scale = std::isfinite(pattern.scale) && pattern.scale > 0 ? pattern.scale / 100.0 : 1.0;
+    // Scales of 1 to 1000 percent are what an editor offers.
+    const double scale = std::isfinite(pattern.scale) ? std::clamp(pattern.scale, 1.0, 1000.0) / 100.0 : 1.0;
     const double phaseX = std::isfinite(pattern.phaseX) ? pattern.phaseX : 0.0;
     const double phaseY = std::isfinite(pattern.phaseY) ? pattern.phaseY : 0.0;
     auto wrap = [](double v, std::int32_t size) {
+        if (!std::isfinite(v)) {
+            return std::int64_t{0};
+        }
         const double cell = std::floor(std::fmod(v, static_cast<double>(size)));
         const auto i = static_cast<std::int64_t>(cell < 0 ? cell + size : cell);
         return std::clamp<std::int64_t>(i, 0, size - 1);

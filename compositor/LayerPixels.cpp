@@ -39,7 +39,10 @@ bool HasColorChannel(const LayerRecord& record)
 MaskChoice ChooseMask(const LayerRecord& record)
 {
     MaskChoice choice;
-    const bool bVector = record.vectorMask.bPresent && !record.vectorMask.bDisabled;
+    // Channels marked irrelevant are the editor's own drawing of the layer's
+    // fill within its vector mask: the mask is in them already.
+    const bool bRendered = record.bIrrelevant && !DrawsFill(record);
+    const bool bVector = record.vectorMask.bPresent && !record.vectorMask.bDisabled && !bRendered;
     const int nReal = FindChannel(record, LayerChannelId::kRealUserMask);
     const int nUser = FindChannel(record, LayerChannelId::kUserMask);
     if (record.realUserMask.bPresent && nReal >= 0) {

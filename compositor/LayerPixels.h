@@ -24,7 +24,8 @@ struct MaskChoice {
 };
 MaskChoice ChooseMask(const LayerRecord& record);
 
-// Whether a record's pixels come from its fill rather than its channels.
+// Whether a record's pixels come from its fill rather than its channels:
+// a fill layer without channels.
 bool DrawsFill(const LayerRecord& record);
 
 // The part of the document a record can change: its bounds (the document

@@ -192,7 +192,9 @@ struct LayerRecord {
     BYTE nFillOpacity = 255; // iOpa; applies to the layer's pixels, not to its effects
     bool bClipped = false;   // clipping 1: drawn through the alpha of the base below
     bool bVisible = true;
-    bool bIrrelevant = false; // flags bits 3 and 4: the pixels do not change the picture
+    // Flags bits 3 and 4: the channels are the editor's drawing of the fill
+    // within the vector mask, which is then not applied again.
+    bool bIrrelevant = false;
     int nSection = LayerSection::kLayer;
     LayerMask userMask;
     LayerMask realUserMask;

@@ -18,7 +18,7 @@ void Append(const LayerStack& stack, std::vector<LayerNode>& list, LayerNode nod
 
 bool IsShown(const LayerRecord& record)
 {
-    return record.bVisible && !record.bIrrelevant;
+    return record.bVisible;
 }
 
 std::vector<LayerNode> BuildLayerTree(const LayerStack& stack)

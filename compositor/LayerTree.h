@@ -27,5 +27,5 @@ constexpr int kMaxGroupDepth = 64;
 // below it in its group draws unclipped.
 std::vector<LayerNode> BuildLayerTree(const LayerStack& stack);
 
-// Whether a node shows at all: visible and not marked irrelevant.
+// Whether a node shows at all.
 bool IsShown(const LayerRecord& record);
