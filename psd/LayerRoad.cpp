@@ -6,6 +6,7 @@
 #include "psd/LoadResult.h"
 #include "psd/SampleLayout.h"
 #include "psd/ShowRule.h"
+#include "psd/StreamSize.h"
 
 #include <algorithm>
 #include <vector>
@@ -34,6 +35,28 @@ const LayerRect& ChannelRect(const LayerRecord& layer, std::int16_t id)
 std::int64_t Extent(std::int32_t from, std::int32_t to)
 {
     return to > from ? std::int64_t{to} - from : 0;
+}
+
+// Deflate packs at most 1032 bytes into one; no compression does better.
+constexpr std::uint64_t kBestCompression = 1032;
+
+// Whether every channel's stored bytes can make its plane: the compositor
+// takes memory for a plane before it asks for the samples, so a channel
+// that claims a large rectangle with a few bytes is refused first.
+bool ChannelsCanFillTheirPlanes(const ParsedLayers& parsed, std::int16_t depth)
+{
+    for (std::size_t i = 0; i < parsed.layers.size(); ++i) {
+        const LayerRecord& layer = parsed.layers[i];
+        for (std::size_t c = 0; c < layer.channels.size(); ++c) {
+            const LayerRect& rect = ChannelRect(layer, layer.channels[c].nId);
+            const std::uint64_t planeBytes = static_cast<std::uint64_t>(Extent(rect.nLeft, rect.nRight)) *
+                                             static_cast<std::uint64_t>(Extent(rect.nTop, rect.nBottom)) *
+                                             static_cast<std::uint64_t>(depth / 8);
+            if (planeBytes / kBestCompression > parsed.channelData[i][c].nLength)
+                return false;
+        }
+    }
+    return true;
 }
 
 // Puts the compositor's bands into the sample block's layout, the layout
@@ -78,6 +101,24 @@ private:
     std::int64_t m_nRowsDone = 0;
 };
 
+// Whether the file holds at least the fewest bytes its image data can take:
+// a file cut short is refused by the image data stage, as it was before the
+// layers were read, even where its layers are whole.
+bool HoldsImageData(FILE* stream, off_t imageDataStart, const SampleGeometry& geometry, std::int32_t height)
+{
+    BYTE code[2];
+    if (fseeko(stream, imageDataStart, SEEK_SET) != 0 || std::fread(code, 1, 2, stream) != 2)
+        return false;
+    const std::int64_t left = BytesLeftInStream(stream);
+    const std::int16_t compression = static_cast<std::int16_t>((code[0] << 8) | code[1]);
+    std::int64_t fewest = 0;
+    if (compression == Compression::kRaw)
+        fewest = geometry.nSectionBytes;
+    else if (compression == Compression::kRunLength)
+        fewest = geometry.nChannels * height * 2 + (geometry.nSectionBytes + 127) / 128 * 2;
+    return left < 0 || left >= fewest;
+}
+
 } // namespace
 
 bool TakesLayerRoad(const CPsdDocument& document)
@@ -89,12 +130,13 @@ bool TakesLayerRoad(const CPsdDocument& document)
     }
 }
 
-int DrawFromLayers(CPsdDocument& document, FILE* stream, off_t nSectionStart)
+int DrawFromLayers(CPsdDocument& document, FILE* stream, off_t nSectionStart, off_t nImageDataStart)
 {
     const PsdHeader& header = document.m_header;
     SampleGeometry geometry;
     if (!CompositorDraws(header) || !SampleGeometry::FromHeader(header, geometry) ||
-        !CanShowPicture(header, document.m_colorModeData, document.m_nColorCount))
+        !CanShowPicture(header, document.m_colorModeData, document.m_nColorCount) ||
+        !HoldsImageData(stream, nImageDataStart, geometry, header.nHeight))
         return kNotDrawnFromLayers;
     if (fseeko(stream, nSectionStart, SEEK_SET) != 0)
         return kNotDrawnFromLayers;
@@ -104,7 +146,7 @@ int DrawFromLayers(CPsdDocument& document, FILE* stream, off_t nSectionStart)
     case LayerSectionRead::kOverMemoryLimit: return LoadResult::kImageDataFailed;
     default: return kNotDrawnFromLayers;
     }
-    if (parsed.layers.empty())
+    if (parsed.layers.empty() || !ChannelsCanFillTheirPlanes(parsed, header.nDepth))
         return kNotDrawnFromLayers;
 
     LayerStack stack;

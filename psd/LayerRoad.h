@@ -18,6 +18,7 @@ bool TakesLayerRoad(const CPsdDocument& document);
 
 // Reads the layer section at nSectionStart and draws the picture from it.
 // Returns a load result code, or kNotDrawnFromLayers when there are no
-// layers, the section or a layer is damaged, or the compositor cannot draw
-// the mode: the placeholder composite is then shown as before.
-int DrawFromLayers(CPsdDocument& document, FILE* stream, off_t nSectionStart);
+// layers, the section or a layer is damaged, the compositor cannot draw the
+// mode, or the file ends before the image data at nImageDataStart can: the
+// image data stage then runs as before.
+int DrawFromLayers(CPsdDocument& document, FILE* stream, off_t nSectionStart, off_t nImageDataStart);

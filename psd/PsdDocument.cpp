@@ -68,7 +68,7 @@ int CPsdDocument::Load(CString path)
         const off_t imageDataStart = ftello(file);
         int result = kNotDrawnFromLayers;
         try {
-            result = DrawFromLayers(*this, file, layerSectionStart);
+            result = DrawFromLayers(*this, file, layerSectionStart, imageDataStart);
         } catch (...) {
             result = LoadResult::kImageDataFailed;
         }

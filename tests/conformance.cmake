@@ -5,3 +5,4 @@ quarnel_test(conformance_tests
   conformance/LayerRoadConformanceTest.cpp
   conformance/PngFile.cpp
   LIBS quarnel_document PNG::PNG)
+target_compile_definitions(conformance_tests PRIVATE QUARNEL_LAYERED_DIR="${PROJECT_SOURCE_DIR}/tests/layered")

@@ -5,10 +5,12 @@ find_package(PNG REQUIRED)
 quarnel_test(tools_tests
   tools/ImageWritersTest.cpp
   tools/OutputFileTest.cpp
+  tools/SharedFolderOutputTest.cpp
   tools/ScaleDownTest.cpp
   tools/RenderCommandTest.cpp
   tools/BatchRenderTest.cpp
   tools/RenderBinaryTest.cpp
+  tools/StandardStreamsTest.cpp
   conformance/PngFile.cpp
   LIBS quarnel_render_output PNG::PNG)
 target_compile_definitions(tools_tests PRIVATE

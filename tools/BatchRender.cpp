@@ -9,10 +9,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -20,10 +23,13 @@ namespace {
 
 constexpr const char* kProgram = "quarnel-render";
 
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
 struct FileTask {
     std::string strInput;
     std::string strOutput;
-    std::string strTakenBy; // an earlier input with the same output name
+    std::size_t nEarlierSameName = kNone; // the last input before with the same output name
+    std::size_t nLaterSameName = kNone;   // the first input after it
 };
 
 struct FileOutcome {
@@ -38,32 +44,78 @@ std::vector<FileTask> PlanTasks(const RenderOptions& options, OutputFormat forma
 {
     const std::filesystem::path folder(options.strOutputFolder);
     const char* extension = format == OutputFormat::Bmp ? ".bmp" : ".png";
-    std::map<std::string, std::string> owners;
+    std::map<std::string, std::size_t> lastOfName;
     std::vector<FileTask> tasks;
     for (const std::string& input : options.inputs) {
         FileTask task;
         task.strInput = input;
         task.strOutput = (folder / (std::filesystem::path(input).stem().string() + extension)).string();
-        const auto [owner, isNew] = owners.emplace(task.strOutput, input);
-        if (!isNew)
-            task.strTakenBy = owner->second;
+        const auto [last, isNew] = lastOfName.emplace(task.strOutput, tasks.size());
+        if (!isNew) {
+            task.nEarlierSameName = last->second;
+            tasks[last->second].nLaterSameName = tasks.size();
+            last->second = tasks.size();
+        }
         tasks.push_back(std::move(task));
     }
     return tasks;
 }
 
-void Convert(const FileTask& task, const OutputSettings& settings, FileOutcome& outcome)
+// Inputs that share an output name give it to the first of them that
+// loads: each waits for the one before it to know whether the name is
+// still free. Earlier inputs are always taken up first, so the wait ends.
+class OutputNames {
+public:
+    explicit OutputNames(std::size_t count) : m_owners(count), m_decided(count, false) {}
+
+    // The input that took the name before task, or empty.
+    std::string EarlierOwner(const FileTask& task)
+    {
+        if (task.nEarlierSameName == kNone)
+            return {};
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_decided[task.nEarlierSameName]; });
+        return m_owners[task.nEarlierSameName];
+    }
+
+    // Who has the name once task is done with it; said once per task.
+    void Decide(std::size_t task, const std::string& owner)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_decided[task])
+            return;
+        m_owners[task] = owner;
+        m_decided[task] = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::string> m_owners; // guarded by m_mutex
+    std::vector<bool> m_decided;       // guarded by m_mutex
+};
+
+void Convert(const FileTask& task, const std::vector<FileTask>& tasks, std::size_t index, OutputNames& names,
+             const OutputSettings& settings, FileOutcome& outcome)
 {
+    const std::string earlierOwner = names.EarlierOwner(task);
     CPsdDocument document;
     const LoadAttempt attempt = LoadFile(document, task.strInput);
+    const bool loaded = attempt.nCode == LoadResult::kOk;
+    names.Decide(index, !earlierOwner.empty() ? earlierOwner : loaded ? task.strInput : std::string());
     const std::string meaning = LoadMeaning(attempt, document, task.strInput);
     outcome.strLine = LoadLine(task.strInput, attempt, meaning);
-    if (attempt.nCode != LoadResult::kOk) {
+    if (!loaded) {
         outcome.strError = task.strOutput + " not written: the load failed (" + task.strInput + ": " + meaning + ")";
+        if (!earlierOwner.empty())
+            outcome.strError += "; " + earlierOwner + " is written there";
+        else if (task.nLaterSameName != kNone)
+            outcome.strError += "; the name is left to " + tasks[task.nLaterSameName].strInput;
         return;
     }
-    if (!task.strTakenBy.empty()) {
-        outcome.strError = task.strOutput + " not written: " + task.strTakenBy + " is written there";
+    if (!earlierOwner.empty()) {
+        outcome.strError = task.strOutput + " not written: " + earlierOwner + " is written there";
         return;
     }
     std::string error;
@@ -77,7 +129,7 @@ void Convert(const FileTask& task, const OutputSettings& settings, FileOutcome& 
 class BatchRun {
 public:
     BatchRun(std::vector<FileTask> tasks, const OutputSettings& settings)
-        : m_tasks(std::move(tasks)), m_outcomes(m_tasks.size()), m_settings(settings)
+        : m_tasks(std::move(tasks)), m_outcomes(m_tasks.size()), m_names(m_tasks.size()), m_settings(settings)
     {
     }
 
@@ -86,11 +138,14 @@ public:
         for (std::size_t i; (i = m_next.fetch_add(1)) < m_tasks.size();) {
             FileOutcome outcome;
             try {
-                Convert(m_tasks[i], m_settings, outcome);
+                Convert(m_tasks[i], m_tasks, i, m_names, m_settings, outcome);
             } catch (...) {
                 outcome.bWritten = false;
                 outcome.strError = m_tasks[i].strOutput + " not written: out of memory";
             }
+            // A task that failed before it said gives the name on, so that
+            // no later one waits for ever.
+            m_names.Decide(i, m_names.EarlierOwner(m_tasks[i]));
             outcome.bDone = true;
             const std::lock_guard<std::mutex> lock(m_mutex);
             m_outcomes[i] = std::move(outcome);
@@ -128,6 +183,7 @@ public:
 private:
     std::vector<FileTask> m_tasks;
     std::vector<FileOutcome> m_outcomes; // guarded by m_mutex
+    OutputNames m_names;
     OutputSettings m_settings;
     std::atomic<std::size_t> m_next{0};
     std::mutex m_mutex;
@@ -135,13 +191,25 @@ private:
     std::size_t m_nDone = 0; // guarded by m_mutex
 };
 
+bool IsFolder(const std::string& path, std::string& problem)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        problem = errno == ENOENT ? "the folder " + path + " does not exist"
+                                  : "cannot look at the folder " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISDIR(status.st_mode))
+        problem = path + " is not a folder";
+    return S_ISDIR(status.st_mode);
+}
+
 } // namespace
 
 int RenderBatch(const RenderOptions& options, std::ostream& out, std::ostream& err, bool bProgress)
 {
-    std::error_code error;
-    if (!std::filesystem::is_directory(options.strOutputFolder, error)) {
-        err << kProgram << ": " << options.strOutputFolder << " is not a folder\n";
+    if (std::string problem; !IsFolder(options.strOutputFolder, problem)) {
+        err << kProgram << ": " << problem << "\n";
         return RenderExit::kFailed;
     }
     const unsigned processors = ProcessorCount();

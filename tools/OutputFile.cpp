@@ -1,5 +1,6 @@
 #include "tools/OutputFile.h"
 
+#include "tools/OutputFileTarget.h"
 #include "tools/TemporaryFiles.h"
 
 #include <algorithm>
@@ -13,41 +14,11 @@
 
 namespace {
 
-// Symbolic links followed before giving up, as the system does.
-constexpr int kMaxLinkHops = 40;
 constexpr std::size_t kRandomLength = 10;
 
 std::string ErrnoText(int number)
 {
     return std::strerror(number);
-}
-
-std::string FolderText(const std::filesystem::path& folder)
-{
-    return folder.empty() ? std::string(".") : folder.string();
-}
-
-// The file a chain of symbolic links ends at; the target itself when it is
-// no link. A link to a file that does not exist yet leads to that name.
-bool FollowLinks(const std::filesystem::path& target, std::filesystem::path& resolved, std::string& error)
-{
-    resolved = target;
-    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-        struct stat status {};
-        if (::lstat(resolved.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
-            return true;
-        std::string destination(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : PATH_MAX) + 1, '\0');
-        const ssize_t length = ::readlink(resolved.c_str(), destination.data(), destination.size());
-        if (length < 0 || static_cast<std::size_t>(length) >= destination.size()) {
-            error = "cannot read the link " + resolved.string() + ": " + ErrnoText(length < 0 ? errno : ENAMETOOLONG);
-            return false;
-        }
-        destination.resize(static_cast<std::size_t>(length));
-        const std::filesystem::path next(destination);
-        resolved = next.is_absolute() ? next : resolved.parent_path() / next;
-    }
-    error = "cannot follow the link " + target.string() + ": " + ErrnoText(ELOOP);
-    return false;
 }
 
 std::string RandomPart()
@@ -68,92 +39,94 @@ std::string RandomPart()
     return part;
 }
 
-// What a replaced file had: its mode, owner and group.
-struct Existing {
-    bool bExists = false;
-    struct stat status {};
-};
-
-// Gives the new file the old one's owner and group where allowed, then its
-// permission bits; set-user and set-group bits only with the old owner.
-void TakeOverOwnership(int fd, const Existing& existing)
+// A file of our own lends the new one its group where we may set it, then
+// its permission bits; the set-group bit only with the group. Another
+// user's file lends nothing: its bits were chosen for that user's file.
+void TakeOverPermissions(int fd, const OutputTarget& target)
 {
-    const struct stat& old = existing.status;
-    bool ownerKept = ::fchown(fd, old.st_uid, old.st_gid) == 0;
-    if (!ownerKept)
-        ownerKept = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0 && old.st_uid == ::geteuid();
-    ::fchmod(fd, old.st_mode & (ownerKept ? 07777 : 0777));
+    const struct stat& old = target.status;
+    const bool groupKept = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0;
+    ::fchmod(fd, old.st_mode & (groupKept ? 07777 : 07777 & ~S_ISGID));
+}
+
+bool IsOurs(const OutputTarget& target)
+{
+    return target.bExists && target.status.st_uid == ::geteuid();
 }
 
 // Opens a new file beside the target under a random name no other writer
-// uses. A new target gets the mode 0666 that the umask cuts down, as any
-// new file; a replacement starts private and takes over the old file's
-// bits before any byte is written.
-FILE* CreateTemporaryBeside(const std::filesystem::path& target, const Existing& existing,
-                            std::filesystem::path& temporary, int& slot, std::string& error)
+// uses. A new target, or one of another user, gets the mode 0666 that the
+// umask cuts down, as any new file; a file of our own that is replaced
+// starts private and takes over the old file's bits before any byte is
+// written.
+FILE* CreateTemporaryBeside(const OutputTarget& target, std::string& temporary, int& slot, std::string& error)
 {
-    const std::filesystem::path folder = target.parent_path();
+    const int folder = target.folder.Get();
+    const bool ours = IsOurs(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = TemporaryNameFor(target.filename().string(), RandomPart());
-        temporary = folder.empty() ? std::filesystem::path(name) : folder / name;
+        temporary = TemporaryNameFor(target.strName, RandomPart());
         // Registered before it exists, so that no signal finds the file made
         // but unknown; a taken random name is all but impossible.
-        slot = RegisterTemporaryFile(temporary.c_str());
-        const int fd =
-            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, existing.bExists ? 0600 : 0666);
+        slot = RegisterTemporaryFile(folder, temporary.c_str());
+        const int fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                ours ? 0600 : 0666);
         if (fd < 0) {
             const int openError = errno;
             UnregisterTemporaryFile(slot);
             if (openError == EEXIST)
                 continue;
-            error = "cannot create a temporary file in " + FolderText(folder) + ": " + ErrnoText(openError);
+            error = "cannot create a temporary file beside " + target.strShown + ": " + ErrnoText(openError);
             return nullptr;
         }
-        if (existing.bExists)
-            TakeOverOwnership(fd, existing);
+        if (ours)
+            TakeOverPermissions(fd, target);
         FILE* file = ::fdopen(fd, "wb");
         if (file == nullptr) {
-            error = "cannot open " + temporary.string() + ": " + ErrnoText(errno);
+            error = "cannot open a temporary file beside " + target.strShown + ": " + ErrnoText(errno);
             ::close(fd);
-            ::unlink(temporary.c_str());
+            ::unlinkat(folder, temporary.c_str(), 0);
             UnregisterTemporaryFile(slot);
         }
         return file;
     }
-    error = "cannot find a free temporary name in " + FolderText(folder);
+    error = "cannot find a free temporary name beside " + target.strShown;
     return nullptr;
 }
 
-// Makes the rename durable. A file system that cannot sync folders says so
-// with EINVAL; that is no failure of the write.
-bool SyncFolder(const std::filesystem::path& folder, std::string& error)
+// Makes the rename durable. A folder we may not read cannot be synced, and
+// a file system that cannot sync folders says so with EINVAL; neither is a
+// failure of the write.
+bool SyncFolder(const OutputTarget& target, std::string& error)
 {
-    const int fd = ::open(FolderText(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0 || (::fsync(fd) != 0 && errno != EINVAL)) {
-        error = "cannot sync the folder " + FolderText(folder) + ": " + ErrnoText(errno);
-        if (fd >= 0)
-            ::close(fd);
-        return false;
-    }
+    const int fd = ::openat(target.folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
+    if (!synced)
+        error = "cannot sync the folder of " + target.strShown + ": " + ErrnoText(errno);
     ::close(fd);
-    return true;
+    return synced;
 }
 
-bool WriteAndCommit(FILE* file, const std::filesystem::path& target, const std::filesystem::path& temporary,
+bool WriteAndCommit(FILE* file, const OutputTarget& target, const std::string& temporary,
                     const std::function<bool(FILE*, std::string&)>& write, std::string& error)
 {
     bool ok = write(file, error);
     if (ok && (std::fflush(file) != 0 || ::fsync(::fileno(file)) != 0)) {
-        error = "cannot write " + target.string() + ": " + ErrnoText(errno);
+        error = "cannot write " + target.strShown + ": " + ErrnoText(errno);
         ok = false;
     }
     // A failing close can still mean lost data, so it is checked too.
     if (std::fclose(file) != 0 && ok) {
-        error = "cannot write " + target.string() + ": " + ErrnoText(errno);
+        error = "cannot write " + target.strShown + ": " + ErrnoText(errno);
         ok = false;
     }
-    if (ok && std::rename(temporary.c_str(), target.c_str()) != 0) {
-        error = "cannot replace " + target.string() + ": " + ErrnoText(errno);
+    // Within the folder held open: a rename never follows the last name,
+    // so whatever was put there since the check is replaced, not written
+    // through.
+    const int folder = target.folder.Get();
+    if (ok && ::renameat(folder, temporary.c_str(), folder, target.strName.c_str()) != 0) {
+        error = "cannot replace " + target.strShown + ": " + ErrnoText(errno);
         ok = false;
     }
     return ok;
@@ -181,26 +154,17 @@ std::string TemporaryNameFor(const std::string& targetName, const std::string& r
 bool WriteFileAtomically(const std::filesystem::path& target, const std::function<bool(FILE*, std::string&)>& write,
                          std::string& error)
 {
-    std::filesystem::path resolved;
-    if (!FollowLinks(target, resolved, error))
+    OutputTarget found;
+    if (!FindOutputTarget(target, found, error))
         return false;
-    Existing existing;
-    if (::stat(resolved.c_str(), &existing.status) == 0) {
-        if (!S_ISREG(existing.status.st_mode)) {
-            error = resolved.string() + (S_ISDIR(existing.status.st_mode) ? " is a folder" : " is not a regular file");
-            return false;
-        }
-        existing.bExists = true;
-    }
-
-    std::filesystem::path temporary;
+    std::string temporary;
     int slot = -1;
-    FILE* file = CreateTemporaryBeside(resolved, existing, temporary, slot, error);
+    FILE* file = CreateTemporaryBeside(found, temporary, slot, error);
     if (file == nullptr)
         return false;
-    const bool ok = WriteAndCommit(file, resolved, temporary, write, error);
+    const bool ok = WriteAndCommit(file, found, temporary, write, error);
     if (!ok)
-        ::unlink(temporary.c_str());
+        ::unlinkat(found.folder.Get(), temporary.c_str(), 0);
     UnregisterTemporaryFile(slot);
-    return ok && SyncFolder(resolved.parent_path(), error);
+    return ok && SyncFolder(found, error);
 }

@@ -53,10 +53,10 @@ bool WritePicture(const CPsdDocument& document, const std::string& output, const
     PngOptions pngOptions;
     pngOptions.nLevel = settings.nPngLevel > 0 ? settings.nPngLevel : kDefaultPngLevel;
     pngOptions.nThreads = settings.nThreads;
-    return WriteFileAtomically(
-        std::filesystem::path(output),
-        [&](FILE* file, std::string& writeError) {
-            return png ? WritePng(file, *bitmap, pngOptions, writeError) : WriteBmp(file, *bitmap, writeError);
-        },
-        error);
+    const auto writePicture = [&](FILE* file, std::string& writeError) {
+        return png ? WritePng(file, *bitmap, pngOptions, writeError) : WriteBmp(file, *bitmap, writeError);
+    };
+    if (output == kStandardStreamName && settings.pStandardOutput != nullptr)
+        return WriteToStream(*settings.pStandardOutput, writePicture, error);
+    return WriteFileAtomically(std::filesystem::path(output), writePicture, error);
 }

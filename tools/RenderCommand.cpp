@@ -9,6 +9,9 @@
 #include "tools/LoadMessage.h"
 #include "tools/PictureOutput.h"
 #include "tools/RenderOptions.h"
+#include "tools/StandardInput.h"
+
+#include <unistd.h>
 
 namespace {
 
@@ -22,33 +25,48 @@ int UsageError(std::ostream& err, const std::string& message)
 }
 
 // The first form: every input into one document, the last picture written.
+// With the picture on standard output, the load lines go with the errors.
 int RenderIntoOneDocument(const RenderOptions& options, std::ostream& out, std::ostream& err)
 {
+    const bool toStandardOutput = options.strOutput == kStandardStreamName;
+    std::ostream& lines = toStandardOutput ? err : out;
+    const std::string shownOutput = toStandardOutput ? "standard output" : options.strOutput;
     CPsdDocument document;
+    StandardInputCopy standardInput;
     LoadAttempt last;
     std::string lastMeaning;
     for (const std::string& input : options.inputs) {
-        last = LoadFile(document, input);
-        lastMeaning = LoadMeaning(last, document, input);
+        std::string path = input;
+        if (input == kStandardStreamName) {
+            std::string error;
+            if (!standardInput.Make(STDIN_FILENO, error)) {
+                err << kProgram << ": " << error << "\n";
+                return RenderExit::kFailed;
+            }
+            path = standardInput.Path();
+        }
+        last = LoadFile(document, path);
+        lastMeaning = LoadMeaning(last, document, path);
         if (!options.bQuiet)
-            out << LoadLine(input, last, lastMeaning) << "\n";
+            lines << LoadLine(input, last, lastMeaning) << "\n";
     }
-    out.flush();
+    lines.flush();
     const std::string& lastInput = options.inputs.back();
     if (last.nCode != LoadResult::kOk) {
-        err << kProgram << ": " << options.strOutput << " not written: the last load failed (" << lastInput << ": "
+        err << kProgram << ": " << shownOutput << " not written: the last load failed (" << lastInput << ": "
             << lastMeaning << ")\n";
         return RenderExit::kFailed;
     }
     OutputSettings settings = OutputSettingsOf(options);
     settings.nThreads = ProcessorCount();
+    settings.pStandardOutput = &out;
     std::string error;
     std::string warning;
     const bool written = WritePicture(document, options.strOutput, settings, error, warning);
     if (!warning.empty() && !options.bQuiet)
         err << kProgram << ": warning: " << warning << "\n";
     if (!written) {
-        err << kProgram << ": " << options.strOutput << " not written: " << error << "\n";
+        err << kProgram << ": " << shownOutput << " not written: " << error << "\n";
         return RenderExit::kFailed;
     }
     return RenderExit::kWritten;

@@ -166,6 +166,15 @@ bool ParseRenderOptions(const std::vector<std::string>& arguments, RenderOptions
             error = "no input given";
             return false;
         }
+        if (options.strOutputFolder == kStandardStreamName) {
+            error =
+                "-o takes a folder; to write the picture to standard output, give - as the output of the first form";
+            return false;
+        }
+        if (std::find(operands.begin(), operands.end(), kStandardStreamName) != operands.end()) {
+            error = "standard input (-) has no name to give its output in a folder; convert it with the first form";
+            return false;
+        }
         options.inputs = operands;
         return true;
     }
@@ -181,7 +190,7 @@ bool ParseRenderOptions(const std::vector<std::string>& arguments, RenderOptions
     operands.pop_back();
     options.inputs = operands;
     if (!options.format)
-        options.format = FormatOfName(options.strOutput);
+        options.format = options.strOutput == kStandardStreamName ? OutputFormat::Png : FormatOfName(options.strOutput);
     if (!options.format) {
         error = "the output name '" + options.strOutput + "' must end in .bmp or .png (or give --format)";
         return false;
@@ -198,10 +207,14 @@ void PrintRenderHelp(std::ostream& out)
            "when files are opened one after another, and writes the last picture to OUTPUT\n"
            "when its load succeeds: a .bmp name gives a 24-bit BMP carrying the picture's\n"
            "resolution, a .png name an 8-bit RGB PNG with the resolution in its pHYs chunk.\n"
+           "An INPUT of - is read from standard input. An OUTPUT of - writes the picture\n"
+           "to standard output, as a PNG unless --format says otherwise; the load lines\n"
+           "then go to standard error. A file named - is ./-.\n"
            "\n"
            "The second form converts every INPUT on its own into FOLDER/NAME.png (or\n"
            "NAME.bmp), NAME being the input's name without its extension, several files\n"
-           "at once. An input whose NAME an earlier input already took is not written.\n"
+           "at once. Inputs that share a NAME give it to the first of them that loads;\n"
+           "the others are not written.\n"
            "\n"
            "Either form prints one line per load:\n"
            "  INPUT: load result N (meaning)\n"
@@ -229,10 +242,13 @@ void PrintRenderHelp(std::ostream& out)
            "  --                       end of options (for file names that begin with '-')\n"
            "\n"
            "Output files are written under a temporary name and renamed, so each appears\n"
-           "whole or not at all, also when the run is interrupted. A file that is replaced\n"
-           "keeps its permissions; an output that is a symbolic link is written at the\n"
-           "file it points to. Hard links to a replaced file are split: they keep the old\n"
-           "picture.\n"
+           "whole or not at all, also when the run is interrupted. A file of your own\n"
+           "that is replaced keeps its permissions; another user's file is replaced by a\n"
+           "new file of yours. An output that is a symbolic link is written at the file it\n"
+           "points to, except in a shared folder (sticky and writable by all, as /tmp),\n"
+           "where only your own links and those of the folder's owner are followed, and\n"
+           "no file is made through another user's link.\n"
+           "Hard links to a replaced file are split: they keep the old picture.\n"
            "\n"
            "Exit status: 0 every picture was written; 1 a load failed (the last one, in the\n"
            "first form) or an output could not be written; 2 the command line is wrong.\n";

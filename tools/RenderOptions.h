@@ -9,6 +9,10 @@
 
 enum class OutputFormat { Bmp, Png };
 
+// The output name that stands for standard output, and the input name
+// that stands for standard input.
+constexpr const char* kStandardStreamName = "-";
+
 // Most files a batch converts at once (each has a temporary file slot).
 constexpr int kMaxJobs = 256;
 
@@ -17,7 +21,7 @@ struct RenderOptions {
     bool bVersion = false;
     bool bQuiet = false;                // errors only
     std::vector<std::string> inputs;    // in the order given
-    std::string strOutput;              // the single form's output file
+    std::string strOutput;              // the single form's output file, or "-"
     std::string strOutputFolder;        // the batch form's folder (-o); empty in the single form
     std::optional<OutputFormat> format; // --format; otherwise the output name's extension (PNG in a batch)
     int nPngLevel = 0;                  // 0: the writer's default

@@ -19,6 +19,8 @@
 namespace {
 
 const std::filesystem::path kCorpus = std::filesystem::path(QUARNEL_CORPUS_DIR);
+// Layered documents of the project's own, made by other editors.
+const std::filesystem::path kLayered = std::filesystem::path(QUARNEL_LAYERED_DIR);
 
 struct Loaded {
     int nCode = 0;
@@ -54,11 +56,11 @@ double MeanDifference(const std::vector<COLORREF>& a, const std::vector<COLORREF
     return sum / (3.0 * static_cast<double>(a.size()));
 }
 
-std::vector<std::filesystem::path> CorpusFiles()
+std::vector<std::filesystem::path> CorpusFiles(const std::filesystem::path& folder = kCorpus)
 {
     std::vector<std::filesystem::path> files;
     std::error_code error;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(kCorpus, error)) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
         if (entry.path().extension() == ".psd")
             files.push_back(entry.path());
     }
@@ -85,15 +87,40 @@ TEST(LayerRoadOnTheCorpus, TakesTheRoadOnlyWhereTheFileHoldsNoRealComposite)
     }
 }
 
-// Files the compositor draws as their writer did: pixel layers only, and a
-// composite that its writer flattened over white. The others (adjustment
-// layers, shapes and fills, a composite left unflattened) are listed with
-// their figures only.
+// Prints the mean difference of each layered file's picture drawn from its
+// layers from its real composite, and checks it where drawn(name) says the
+// compositor draws what the file's writer drew.
+template <typename Drawn> void CompareWithRealComposites(const std::filesystem::path& folder, Drawn drawn)
+{
+    std::printf("%-58s %10s\n", "file", "mean diff");
+    for (const std::filesystem::path& file : CorpusFiles(folder)) {
+        const Loaded composite = LoadWith(file, CPsdDocument::LayerRoad::kNever);
+        const Loaded layers = LoadWith(file, CPsdDocument::LayerRoad::kAlways);
+        if (composite.nCode != LoadResult::kOk || !layers.bBuiltFromLayers || composite.nHasRealMergedData == 0)
+            continue;
+        const std::string name = std::filesystem::relative(file, folder).string();
+        const double difference = MeanDifference(composite.pixels, layers.pixels);
+        std::printf("%-58s %10.2f%s\n", name.c_str(), difference, drawn(name) ? "" : "  (not checked)");
+        if (drawn(name)) {
+            EXPECT_LE(difference, 2.0) << name;
+        }
+    }
+}
+
+// Corpus files the compositor draws as their writer did. The others hold
+// adjustment layers, 16-bit gradients dithered by their writer, or a
+// composite its writer left unflattened over a transparent ground.
 const char* const kDrawnAsWritten[] = {
     "photoshop/1layer.psd",
     "photoshop/2layers.psd",
     "photoshop/16bit5x5.psd",
     "photoshop/gray0.psd",
+    "photoshop/gray1.psd",
+    "photoshop/blend-modes_normal.psd",
+    "photoshop/colormodes_4x4_8bit_rgb.psd",
+    "photoshop/colormodes_4x4_8bit_rgba.psd",
+    "photoshop/colormodes_4x4_8bit_cmyk.psd",
+    "photoshop/colormodes_4x4_8bit_grayscale.psd",
     "other-writers/gimp_rgba8_rle.psd",
     "other-writers/imagemagick_1x37.psd",
     "other-writers/imagemagick_cmyk8_raw.psd",
@@ -103,24 +130,26 @@ const char* const kDrawnAsWritten[] = {
 
 TEST(LayerRoadOnTheCorpus, DrawsLayersCloseToTheirRealComposite)
 {
-    const std::vector<std::filesystem::path> files = CorpusFiles();
-    if (files.empty())
+    if (CorpusFiles().empty())
         GTEST_SKIP() << "the PSD corpus is not at " << kCorpus.string();
-    std::printf("%-58s %10s\n", "file", "mean diff");
-    for (const std::filesystem::path& file : files) {
-        const Loaded composite = LoadWith(file, CPsdDocument::LayerRoad::kNever);
-        const Loaded layers = LoadWith(file, CPsdDocument::LayerRoad::kAlways);
-        if (composite.nCode != LoadResult::kOk || !layers.bBuiltFromLayers || composite.nHasRealMergedData == 0)
-            continue;
-        const std::string name = std::filesystem::relative(file, kCorpus).string();
-        const double difference = MeanDifference(composite.pixels, layers.pixels);
-        std::printf("%-58s %10.2f\n", name.c_str(), difference);
-        for (const char* drawn : kDrawnAsWritten) {
-            if (name == drawn) {
-                EXPECT_LE(difference, 2.0) << name;
-            }
+    CompareWithRealComposites(kCorpus, [](const std::string& name) {
+        return std::find(std::begin(kDrawnAsWritten), std::end(kDrawnAsWritten), name) != std::end(kDrawnAsWritten);
+    });
+}
+
+// GIMP's legacy hue, saturation, colour and value modes work in HSV and HSL,
+// and its soft light has a formula of its own: its composite of those is not
+// the one the layers' blend modes name.
+TEST(LayerRoadOnGimpFiles, DrawsLayersCloseToTheirRealComposite)
+{
+    ASSERT_FALSE(CorpusFiles(kLayered).empty()) << "no layered files at " << kLayered.string();
+    CompareWithRealComposites(kLayered, [](const std::string& name) {
+        for (const char* own : {"_hue", "_saturation", "_color", "_value", "_softlight"}) {
+            if (name.find(own) != std::string::npos)
+                return false;
         }
-    }
+        return true;
+    });
 }
 
 } // namespace

@@ -40,6 +40,9 @@ TEST(LayerRoad, ShowsThePlaceholderWhenTheLayersCannotBeDrawn)
 {
     TestLayer damaged = RedLayer();
     damaged.channels[1].data = ByteWriter().U16(7).Append({1, 2}).Get();
+    TestLayer huge = RedLayer();
+    huge.bottom = 20000;
+    huge.right = 20000;
     struct Case {
         const char* what;
         Bytes layers;
@@ -48,6 +51,7 @@ TEST(LayerRoad, ShowsThePlaceholderWhenTheLayersCannotBeDrawn)
         {"no layers", {}},
         {"a layer count past the section", LayerSectionContent(ByteWriter().U16(40).Get())},
         {"a channel of unknown compression", LayerSectionContent(LayerInfoBytes({damaged}))},
+        {"a large layer of a few bytes", LayerSectionContent(LayerInfoBytes({huge}))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -186,11 +190,12 @@ TEST(LayerRoad, RefusesLayersBeyondTheMemoryLimitWhileTheEarlierPictureStays)
     CPsdDocument document;
     ASSERT_EQ(Load(document, PlaceholderDocument({}, true)), LoadResult::kOk);
     const HBITMAP earlier = document.m_hBitmap;
-    // A 4000 x 3000 document: its bitmap alone is 36 MB.
+    // A 1000 x 1000 document: its bitmap alone is 3 MB. Its run-length
+    // placeholder holds as few bytes as such data can.
     PsdFile large = PlaceholderDocument(LayerSectionContent(LayerInfoBytes({RedLayer()})), false);
-    large.header = HeaderBytes(3, 3000, 4000, 8, 3);
-    large.imageData = RawImageData({});
-    SetLoadMemoryLimit(8u << 20);
+    large.header = HeaderBytes(3, 1000, 1000, 8, 3);
+    large.imageData = ByteWriter().U16(1).Repeat(0, 3 * 1000 * 2 + (3 * 1000 * 1000 + 127) / 128 * 2).Get();
+    SetLoadMemoryLimit(1u << 20);
     const int result = Load(document, large);
     SetLoadMemoryLimit(0);
     EXPECT_EQ(result, LoadResult::kImageDataFailed);

@@ -122,13 +122,69 @@ TEST_F(BatchRender, TheNameLosesOnlyItsLastExtension)
     EXPECT_EQ(picture.nWidth, 2u) << "thumbnails in a batch too";
 }
 
-TEST_F(BatchRender, AMissingOutputFolderFailsBeforeAnyLoad)
+TEST_F(BatchRender, AnOutputFolderThatIsNoneFailsBeforeAnyLoad)
 {
     const std::vector<std::string> inputs = Inputs(1);
-    const CommandRun run = RunCommand({"-o", (m_folder / "nowhere").string(), inputs[0]});
-    EXPECT_EQ(run.nExit, RenderExit::kFailed);
-    EXPECT_EQ(run.strOut, "");
-    EXPECT_NE(run.strErr.find("is not a folder"), std::string::npos) << run.strErr;
+    const std::string file = m_folder.Write("file", {'x'}).string();
+    const std::string nowhere = (m_folder / "nowhere").string();
+    const struct {
+        const char* what;
+        std::string strFolder;
+        std::string strError;
+    } cases[] = {
+        {"missing", nowhere, "the folder " + nowhere + " does not exist"},
+        {"missing, with a slash", nowhere + "/", "the folder " + nowhere + "/ does not exist"},
+        {"a file", file, file + " is not a folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CommandRun run = RunCommand({"-o", c.strFolder, inputs[0]});
+        EXPECT_EQ(run.nExit, RenderExit::kFailed);
+        EXPECT_EQ(run.strOut, "");
+        EXPECT_EQ(run.strErr, "quarnel-render: " + c.strError + "\n");
+    }
+}
+
+// Inputs that share an output name: the name goes to the first that loads,
+// whichever finishes first, and every message says what happened.
+TEST_F(BatchRender, ANameGoesToTheFirstInputThatLoads)
+{
+    std::filesystem::create_directory(m_folder / "b");
+    std::filesystem::create_directory(m_folder / "c");
+    std::filesystem::create_directory(m_folder / "d");
+    const std::string large = m_folder.Write("x.psb", Patched(SmallRgbPsd(), 4, {0, 2})).string();
+    const std::string broken = m_folder.Write("b/x.psd", {'n', 'o', 'p', 'e'}).string();
+    const std::string good = m_folder.Write("c/x.psd", RgbPsdOfSize(6, 6, 2)).string();
+    const std::string later = m_folder.Write("x.PSD", RgbPsdOfSize(4, 4, 1)).string();
+    for (const char* jobs : {"1", "4"}) {
+        SCOPED_TRACE(std::string("jobs ") + jobs);
+        std::filesystem::remove(Output("x.png"));
+        const CommandRun run = RunCommand({"-j", jobs, "-o", (m_folder / "out").string(), large, broken, good, later});
+        EXPECT_EQ(run.nExit, RenderExit::kFailed);
+        PngPicture picture;
+        std::string error;
+        ASSERT_TRUE(ReadPng(Output("x.png"), picture, error)) << error;
+        EXPECT_EQ(picture.nWidth, 6u) << "the first input that loads";
+        EXPECT_NE(run.strErr.find(Output("x.png") + " not written: the load failed (" + large +
+                                  ": a PSB large document (version 2), which is not supported); the name is left to " +
+                                  broken + "\n"),
+                  std::string::npos)
+            << run.strErr;
+        EXPECT_NE(run.strErr.find("the load failed (" + broken + ": " + LoadResult::Meaning(LoadResult::kBadHeader) +
+                                  "); the name is left to " + good + "\n"),
+                  std::string::npos)
+            << run.strErr;
+        EXPECT_NE(run.strErr.find(Output("x.png") + " not written: " + good + " is written there\n"), std::string::npos)
+            << run.strErr;
+        EXPECT_EQ(run.strErr.find("not written: " + large + " is written"), std::string::npos) << run.strErr;
+        // After the name is taken, a failed load says who has it.
+        const std::string late = m_folder.Write("d/x.psd", {'n', 'o'}).string();
+        const CommandRun again = RunCommand({"-j", jobs, "-o", (m_folder / "out").string(), good, late});
+        EXPECT_NE(again.strErr.find("the load failed (" + late + ": " + LoadResult::Meaning(LoadResult::kBadHeader) +
+                                    "); " + good + " is written there\n"),
+                  std::string::npos)
+            << again.strErr;
+    }
 }
 
 TEST_F(BatchRender, ProgressOnATerminalIsClearedBeforeEachLine)

@@ -88,19 +88,43 @@ TEST(OutputFile, ANewFileGetsTheModeTheUmaskLeaves)
     EXPECT_EQ(ModeOf(folder / "new.png"), 0640u);
 }
 
-TEST(OutputFile, AReplacedFileKeepsItsOwnerAndGroupWhereAllowed)
+struct OwnerCase {
+    const char* what;
+    uid_t owner;       // the replaced file's owner; 0 stands for ourselves
+    mode_t mode;       // and its mode
+    gid_t group;       // and its group
+    mode_t wantedMode; // the new file's mode under the umask 022
+    bool bGroupKept;
+};
+
+// Only the superuser can make a file of someone else's to replace, or give
+// its own file a group it is not in.
+TEST(OutputFile, AReplacedFileLendsItsModeAndGroupOnlyWhenItIsOurs)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "only the superuser may give a file to someone else";
-    ScratchFolder folder;
-    const std::filesystem::path target = folder.Write("picture.png", {'o', 'l', 'd'});
-    ASSERT_EQ(::chown(target.c_str(), 12345, 23456), 0);
-    std::string error;
-    ASSERT_TRUE(WriteText(target, "new", error)) << error;
-    struct stat status {};
-    ASSERT_EQ(::stat(target.c_str(), &status), 0);
-    EXPECT_EQ(status.st_uid, 12345u);
-    EXPECT_EQ(status.st_gid, 23456u);
+    const OwnerCase cases[] = {
+        {"our own file keeps its mode and group", 0, 0640, 23456, 0640, true},
+        {"another user's file lends nothing", 12345, 0666, 23456, 0644, false},
+    };
+    for (const OwnerCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder folder;
+        const std::filesystem::path target = folder.Write("picture.png", {'o', 'l', 'd'});
+        ASSERT_EQ(::chown(target.c_str(), c.owner == 0 ? ::geteuid() : c.owner, c.group), 0);
+        ASSERT_EQ(::chmod(target.c_str(), c.mode), 0);
+        const mode_t previous = ::umask(022);
+        std::string error;
+        const bool written = WriteText(target, "new", error);
+        ::umask(previous);
+        ASSERT_TRUE(written) << error;
+        struct stat status {};
+        ASSERT_EQ(::stat(target.c_str(), &status), 0);
+        EXPECT_EQ(status.st_uid, ::geteuid());
+        EXPECT_EQ(status.st_gid == c.group, c.bGroupKept);
+        EXPECT_EQ(status.st_mode & 07777, c.wantedMode);
+        EXPECT_EQ(ReadAllBytes(target), (Bytes{'n', 'e', 'w'}));
+    }
 }
 
 // Where each link of a chain points, relative to the folder or absolute.
@@ -216,7 +240,7 @@ TEST(OutputFile, ReportsAFolderThatDoesNotExist)
         },
         error));
     EXPECT_FALSE(called);
-    EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+    EXPECT_EQ(error, "the folder " + (folder / "missing").string() + " does not exist");
 }
 
 TEST(OutputFile, RefusesToReplaceAFolderOrAnotherKindOfFile)

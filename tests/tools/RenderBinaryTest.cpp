@@ -14,13 +14,11 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <map>
-#include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
-
-extern char** environ;
 
 namespace {
 
@@ -31,22 +29,29 @@ int RunBinary(const std::string& arguments)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Starts a program found on PATH, output thrown away; -1 when it cannot.
-pid_t Spawn(const std::vector<std::string>& arguments)
+// Starts a program found on PATH, output thrown away and no core dumped;
+// ignored: a signal it starts with ignored (0 for none), as under nohup.
+// -1 when it cannot.
+pid_t Spawn(const std::vector<std::string>& arguments, int ignored = 0)
 {
     std::vector<char*> argv;
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    const pid_t pid = ::fork();
+    if (pid != 0)
+        return pid;
+    // Only system calls from here on: the test process has threads.
+    const struct rlimit noCore {
+    };
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    if (ignored != 0)
+        ::signal(ignored, SIG_IGN);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
 }
 
 int ExitStatusOf(pid_t pid)
@@ -60,9 +65,9 @@ int ExitStatusOf(pid_t pid)
 TEST(RenderBinary, ExitStatusTellsWhatHappened)
 {
     ScratchFolder folder;
-    const std::string rgb = "'" + folder.Write("rgb.psd", SmallRgbPsd()).string() + "'";
-    const std::string missing = "'" + (folder / "missing.psd").string() + "'";
-    const std::string output = "'" + (folder / "out.bmp").string() + "'";
+    const std::string rgb = ShellQuoted(folder.Write("rgb.psd", SmallRgbPsd()));
+    const std::string missing = ShellQuoted(folder / "missing.psd");
+    const std::string output = ShellQuoted(folder / "out.bmp");
     EXPECT_EQ(RunBinary(""), 2);
     EXPECT_EQ(RunBinary("--frobnicate " + rgb + " " + output), 2);
     EXPECT_EQ(RunBinary("--help"), 0);
@@ -71,8 +76,8 @@ TEST(RenderBinary, ExitStatusTellsWhatHappened)
     EXPECT_FALSE(std::filesystem::exists(folder / "out.bmp"));
     EXPECT_EQ(RunBinary(rgb + " " + output), 0);
     EXPECT_TRUE(std::filesystem::exists(folder / "out.bmp"));
-    EXPECT_EQ(RunBinary("-o '" + folder.Path().string() + "' " + rgb + " " + missing), 1);
-    EXPECT_EQ(RunBinary("-o '" + folder.Path().string() + "' " + rgb), 0);
+    EXPECT_EQ(RunBinary("-o " + ShellQuoted(folder.Path()) + " " + rgb + " " + missing), 1);
+    EXPECT_EQ(RunBinary("-o " + ShellQuoted(folder.Path()) + " " + rgb), 0);
 }
 
 struct InterruptCase {
@@ -80,6 +85,7 @@ struct InterruptCase {
     int nSignal;
     bool bBatch;
     bool bReplacing;
+    bool bIgnored; // the run starts with the signal ignored
 };
 
 // The listing names the case, not its bytes.
@@ -91,7 +97,8 @@ void PrintTo(const InterruptCase& c, std::ostream* os)
 class InterruptedRun : public testing::TestWithParam<InterruptCase> {};
 
 // The signal comes while a large PNG is being made: the temporary file is
-// gone, an old output is untouched and the process ends by the signal.
+// gone, an old output is untouched and the process ends by the signal. A
+// signal the run was started with ignored changes nothing.
 TEST_P(InterruptedRun, LeavesNoTemporaryFile)
 {
     const InterruptCase& c = GetParam();
@@ -106,7 +113,7 @@ TEST_P(InterruptedRun, LeavesNoTemporaryFile)
         arguments.insert(arguments.end(), {"-o", (folder / "out").string(), input.string(), input.string()});
     else
         arguments.insert(arguments.end(), {input.string(), output.string()});
-    const pid_t pid = Spawn(arguments);
+    const pid_t pid = Spawn(arguments, c.bIgnored ? c.nSignal : 0);
     ASSERT_GT(pid, 0);
 
     const auto HasTemporaryFile = [&] {
@@ -122,9 +129,17 @@ TEST_P(InterruptedRun, LeavesNoTemporaryFile)
     ::kill(pid, c.nSignal);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_FALSE(HasTemporaryFile());
+    if (c.bIgnored) {
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        PngPicture picture;
+        std::string error;
+        EXPECT_TRUE(ReadPng(output, picture, error)) << error;
+        return;
+    }
     ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before the signal came";
     EXPECT_EQ(WTERMSIG(status), c.nSignal);
-    EXPECT_FALSE(HasTemporaryFile());
     if (c.bReplacing)
         EXPECT_EQ(ReadAllBytes(output), (Bytes{'o', 'l', 'd'}));
     else
@@ -132,10 +147,23 @@ TEST_P(InterruptedRun, LeavesNoTemporaryFile)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, InterruptedRun,
-                         testing::Values(InterruptCase{"CtrlC", SIGINT, false, false},
-                                         InterruptCase{"CtrlCWhileReplacing", SIGINT, false, true},
-                                         InterruptCase{"Terminate", SIGTERM, false, false},
-                                         InterruptCase{"CtrlCInABatch", SIGINT, true, false}),
+                         testing::Values(InterruptCase{"CtrlC", SIGINT, false, false, false},
+                                         InterruptCase{"CtrlCWhileReplacing", SIGINT, false, true, false},
+                                         InterruptCase{"Terminate", SIGTERM, false, false, false},
+                                         InterruptCase{"CtrlCInABatch", SIGINT, true, false, false},
+                                         InterruptCase{"TerminalClosed", SIGHUP, false, false, false},
+                                         InterruptCase{"PipeClosed", SIGPIPE, false, false, false},
+                                         InterruptCase{"Quit", SIGQUIT, false, true, false},
+                                         InterruptCase{"Alarm", SIGALRM, false, false, false},
+                                         InterruptCase{"User1", SIGUSR1, false, false, false},
+                                         InterruptCase{"User2InABatch", SIGUSR2, true, false, false},
+                                         InterruptCase{"CpuLimit", SIGXCPU, false, false, false},
+                                         InterruptCase{"FileSizeLimit", SIGXFSZ, false, false, false},
+                                         InterruptCase{"Profiling", SIGPROF, false, false, false},
+                                         InterruptCase{"RealTime", SIGRTMIN + 1, false, false, false},
+                                         InterruptCase{"Abort", SIGABRT, false, false, false},
+                                         InterruptCase{"HangUpIgnored", SIGHUP, false, false, true},
+                                         InterruptCase{"CtrlCIgnored", SIGINT, false, true, true}),
                          [](const testing::TestParamInfo<InterruptCase>& info) {
                              return std::string(info.param.szName);
                          });
@@ -166,6 +194,22 @@ std::vector<double> MeanColour(const PngPicture& picture)
     return sums;
 }
 
+// The Exec line's words with the size, input and output put in.
+std::vector<std::string> ExecLine(long size, const std::string& input, const std::string& output)
+{
+    std::istringstream exec(ThumbnailerEntry().at("Exec"));
+    std::vector<std::string> words{std::istream_iterator<std::string>(exec), {}};
+    for (std::string& word : words) {
+        if (word == "%s")
+            word = std::to_string(size);
+        else if (word == "%i")
+            word = input;
+        else if (word == "%o")
+            word = output;
+    }
+    return words;
+}
+
 TEST(Thumbnailer, EntryNamesTheConverterAndThePsdTypes)
 {
     const std::map<std::string, std::string> keys = ThumbnailerEntry();
@@ -186,8 +230,6 @@ TEST(Thumbnailer, ExecLineMakesThumbnailsOfTheCorpus)
     const std::string binaryFolder = std::filesystem::path(QUARNEL_RENDER_BINARY).parent_path().string();
     const std::string path = binaryFolder + ":" + (std::getenv("PATH") != nullptr ? std::getenv("PATH") : "");
     ASSERT_EQ(::setenv("PATH", path.c_str(), 1), 0);
-    std::istringstream exec(ThumbnailerEntry().at("Exec"));
-    const std::vector<std::string> words{std::istream_iterator<std::string>(exec), {}};
 
     ScratchFolder folder;
     int checked = 0;
@@ -210,17 +252,7 @@ TEST(Thumbnailer, ExecLineMakesThumbnailsOfTheCorpus)
         for (const long size : {64L, 128L, 1024L}) {
             SCOPED_TRACE(file + " at " + std::to_string(size));
             const std::filesystem::path output = folder / "thumbnail.png";
-            std::vector<std::string> arguments;
-            for (std::string word : words) {
-                if (word == "%s")
-                    word = std::to_string(size);
-                else if (word == "%i")
-                    word = (corpus / file).string();
-                else if (word == "%o")
-                    word = output.string();
-                arguments.push_back(word);
-            }
-            ASSERT_EQ(ExitStatusOf(Spawn(arguments)), 0);
+            ASSERT_EQ(ExitStatusOf(Spawn(ExecLine(size, (corpus / file).string(), output.string()))), 0);
             PngPicture thumbnail;
             ASSERT_TRUE(ReadPng(output, thumbnail, error)) << error;
             EXPECT_EQ(std::max(thumbnail.nWidth, thumbnail.nHeight), std::min(size, std::max(width, height)));
@@ -232,6 +264,87 @@ TEST(Thumbnailer, ExecLineMakesThumbnailsOfTheCorpus)
         }
     }
     EXPECT_GT(checked, 0);
+}
+
+// The sandbox a GNOME desktop runs thumbnailers in: /usr and the system
+// folders that lead into it, read-only, and nothing else of the machine;
+// the input alone bound in read-only, a fresh folder for the output as
+// /tmp; no network and no other processes. The converter is put where it
+// was installed (installedIn), when that is a place the sandbox sees.
+std::vector<std::string> SandboxedExecLine(const std::string& installedIn, const std::filesystem::path& input,
+                                           const std::filesystem::path& outputFolder)
+{
+    std::vector<std::string> arguments{"bwrap", "--ro-bind", "/usr", "/usr"};
+    if (std::filesystem::exists("/etc/ld.so.cache"))
+        arguments.insert(arguments.end(), {"--ro-bind", "/etc/ld.so.cache", "/etc/ld.so.cache"});
+    for (const std::string folder : {"/bin", "/lib64", "/lib", "/sbin"}) {
+        std::error_code error;
+        if (!std::filesystem::exists(folder, error))
+            continue;
+        const std::string target = std::filesystem::is_symlink(folder, error)
+                                       ? std::filesystem::read_symlink(folder, error).string()
+                                       : std::string();
+        if (target.rfind("usr/", 0) == 0 || target.rfind("/usr/", 0) == 0)
+            arguments.insert(arguments.end(), {"--symlink", target, folder});
+        else
+            arguments.insert(arguments.end(), {"--ro-bind", folder, folder});
+    }
+    arguments.insert(arguments.end(), {"--proc", "/proc", "--dev", "/dev", "--chdir", "/", "--setenv", "GIO_USE_VFS",
+                                       "local", "--unshare-all", "--die-with-parent"});
+    // /usr/local stands for an install there; the rest of the machine's
+    // /usr/local is not needed.
+    if (installedIn.rfind("/usr/", 0) == 0)
+        arguments.insert(arguments.end(), {"--tmpfs", "/usr/local", "--ro-bind", QUARNEL_RENDER_BINARY,
+                                           installedIn + "/quarnel-render"});
+    // A sanitized build's leak report options may name files outside.
+    arguments.insert(arguments.end(),
+                     {"--unsetenv", "LSAN_OPTIONS", "--setenv", "PATH", installedIn + ":/usr/local/bin:/usr/bin:/bin"});
+    const std::string sandboxInput = "/tmp/gnome-desktop-file-to-thumbnail.psd";
+    arguments.insert(arguments.end(),
+                     {"--bind", outputFolder.string(), "/tmp", "--ro-bind", input.string(), sandboxInput});
+    const std::vector<std::string> exec = ExecLine(128, sandboxInput, "/tmp/gnome-desktop-thumbnailer.png");
+    arguments.insert(arguments.end(), exec.begin(), exec.end());
+    return arguments;
+}
+
+// Installed under /usr (as /usr/local is), the converter makes thumbnails
+// in the sandbox; under the home folder (~/.local) the sandbox cannot even
+// find it.
+TEST(Thumbnailer, WorksInTheDesktopsSandboxWhenInstalledUnderUsr)
+{
+    if (ExitStatusOf(Spawn({"bwrap", "--ro-bind", "/", "/", "--unshare-all", "true"})) != 0)
+        GTEST_SKIP() << "bwrap cannot run here (not installed, or no user namespaces)";
+    ScratchFolder folder;
+    const std::filesystem::path input = folder.Write("picture.psd", RgbPsdOfSize(300, 200, 4));
+    const char* home = std::getenv("HOME");
+    const struct {
+        const char* what; // also the name of the output folder
+        std::string strInstalledIn;
+        bool bWorks;
+    } cases[] = {
+        {"usr-local", "/usr/local/bin", true},
+        {"home-local", std::string(home != nullptr ? home : "/home/user") + "/.local/bin", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path output = folder / c.what;
+        std::filesystem::create_directory(output);
+        const int status = ExitStatusOf(Spawn(SandboxedExecLine(c.strInstalledIn, input, output)));
+        const std::filesystem::path thumbnail = output / "gnome-desktop-thumbnailer.png";
+        if (!c.bWorks) {
+            EXPECT_NE(status, 0);
+            EXPECT_FALSE(std::filesystem::exists(thumbnail));
+            continue;
+        }
+        EXPECT_EQ(status, 0);
+        PngPicture picture;
+        std::string error;
+        ASSERT_TRUE(ReadPng(thumbnail, picture, error)) << error;
+        EXPECT_EQ(picture.nWidth, 128u);
+        EXPECT_EQ(picture.nHeight, 85u);
+        for (const auto& entry : std::filesystem::directory_iterator(output))
+            EXPECT_NE(entry.path().filename().string().front(), '.') << "a temporary file is left";
+    }
 }
 
 } // namespace

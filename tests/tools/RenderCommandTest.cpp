@@ -5,6 +5,7 @@
 #include "platform/core/cstring.h"
 #include "psd/LoadResult.h"
 #include "psd/PsdDocument.h"
+#include "tests/support/LayeredSamples.h"
 #include "tests/tools/ToolTestSupport.h"
 
 #include <cerrno>
@@ -67,36 +68,41 @@ TEST_P(RenderUsage, IsRefusedWithStatusTwoBeforeAnythingIsLoaded)
     EXPECT_TRUE(folder.Names().empty()) << "nothing is written";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Arguments, RenderUsage,
-    testing::Values(
-        UsageCase{"Nothing", {}}, UsageCase{"OnlyOneName", {"in.psd"}}, UsageCase{"OnlyTheOutput", {"out.png"}},
-        UsageCase{"OutputWithoutExtension", {"in.psd", "out"}}, UsageCase{"OtherExtension", {"in.psd", "out.jpg"}},
-        UsageCase{"ExtensionOnlyInTheMiddle", {"in.psd", "out.png.txt"}},
-        UsageCase{"UnknownOption", {"--colour", "in.psd", "out.png"}},
-        UsageCase{"UnknownShortOption", {"in.psd", "-x", "out.bmp"}},
-        UsageCase{"OnlyTheEndOfOptions", {"--", "out.bmp"}}, UsageCase{"NoJobs", {"-j", "0", "-o", ".", "in.psd"}},
-        UsageCase{"TooManyJobs", {"--jobs=257", "-o", ".", "in.psd"}},
-        UsageCase{"JobsNotANumber", {"-j4x", "-o", ".", "in.psd"}},
-        UsageCase{"SizeZero", {"-s", "0", "in.psd", "out.png"}},
-        UsageCase{"SizeNegative", {"--size", "-5", "in.psd", "out.png"}},
-        UsageCase{"PngLevelTooHigh", {"--png-level", "13", "in.psd", "out.png"}},
-        UsageCase{"PngLevelZero", {"--png-level=0", "in.psd", "out.png"}},
-        UsageCase{"UnknownFormat", {"--format", "gif", "in.psd", "out"}},
-        UsageCase{"ValueMissing", {"in.psd", "out.png", "--size"}}, UsageCase{"BatchWithoutInputs", {"-o", "."}},
-        UsageCase{"MemoryLimitZero", {"--memory-limit", "0", "in.psd", "out.png"}},
-        UsageCase{"MemoryLimitNotASize", {"--memory-limit=lots", "in.psd", "out.png"}}),
-    [](const testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.szName); });
+INSTANTIATE_TEST_SUITE_P(Arguments, RenderUsage,
+                         testing::Values(UsageCase{"Nothing", {}}, UsageCase{"OnlyOneName", {"in.psd"}},
+                                         UsageCase{"OnlyTheOutput", {"out.png"}},
+                                         UsageCase{"OutputWithoutExtension", {"in.psd", "out"}},
+                                         UsageCase{"OtherExtension", {"in.psd", "out.jpg"}},
+                                         UsageCase{"ExtensionOnlyInTheMiddle", {"in.psd", "out.png.txt"}},
+                                         UsageCase{"UnknownOption", {"--colour", "in.psd", "out.png"}},
+                                         UsageCase{"UnknownShortOption", {"in.psd", "-x", "out.bmp"}},
+                                         UsageCase{"OnlyTheEndOfOptions", {"--", "out.bmp"}},
+                                         UsageCase{"NoJobs", {"-j", "0", "-o", ".", "in.psd"}},
+                                         UsageCase{"TooManyJobs", {"--jobs=257", "-o", ".", "in.psd"}},
+                                         UsageCase{"JobsNotANumber", {"-j4x", "-o", ".", "in.psd"}},
+                                         UsageCase{"SizeZero", {"-s", "0", "in.psd", "out.png"}},
+                                         UsageCase{"SizeNegative", {"--size", "-5", "in.psd", "out.png"}},
+                                         UsageCase{"PngLevelTooHigh", {"--png-level", "13", "in.psd", "out.png"}},
+                                         UsageCase{"PngLevelZero", {"--png-level=0", "in.psd", "out.png"}},
+                                         UsageCase{"UnknownFormat", {"--format", "gif", "in.psd", "out"}},
+                                         UsageCase{"ValueMissing", {"in.psd", "out.png", "--size"}},
+                                         UsageCase{"BatchWithoutInputs", {"-o", "."}},
+                                         UsageCase{"MemoryLimitZero", {"--memory-limit", "0", "in.psd", "out.png"}},
+                                         UsageCase{"MemoryLimitNotASize", {"--memory-limit=lots", "in.psd", "out.png"}},
+                                         UsageCase{"BatchToStandardOutput", {"-o", "-", "in.psd"}},
+                                         UsageCase{"StandardInputInABatch", {"-o", ".", "in.psd", "-"}}),
+                         [](const testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.szName); });
 
 TEST(RenderHelp, ExplainsBothFormsAndSucceeds)
 {
     for (const char* option : {"--help", "-h"}) {
         const CommandRun run = RunCommand({"in.psd", option, "out.txt"});
         EXPECT_EQ(run.nExit, RenderExit::kWritten) << option;
-        for (const char* text :
-             {"Usage: quarnel-render [OPTION...] INPUT.psd [MORE.psd ...] OUTPUT.bmp|OUTPUT.png",
-              "quarnel-render [OPTION...] -o FOLDER INPUT.psd...", "Hard links to a replaced file are split",
-              "--png-level", "--size", "--jobs", "--quiet", "--version", "Exit status"})
+        for (const char* text : {"Usage: quarnel-render [OPTION...] INPUT.psd [MORE.psd ...] OUTPUT.bmp|OUTPUT.png",
+                                 "quarnel-render [OPTION...] -o FOLDER INPUT.psd...",
+                                 "Hard links to a replaced file are split", "An INPUT of - is read from standard input",
+                                 "An OUTPUT of - writes the picture", "to the first of them that loads", "--png-level",
+                                 "--size", "--jobs", "--quiet", "--version", "Exit status"})
             EXPECT_NE(run.strOut.find(text), std::string::npos) << text;
         EXPECT_EQ(run.strErr, "");
     }
@@ -177,6 +183,16 @@ TEST_F(RenderCommand, WritesABmpOfTheDisplayBitmap)
     EXPECT_EQ(run.strErr, "");
     EXPECT_EQ(m_reference.m_hBitmap->header.biXPelsPerMeter, 2834) << "72 pixels per inch";
     ExpectBmpMatchesBitmap(ReadAllBytes(output), m_reference.m_hBitmap);
+}
+
+TEST_F(RenderCommand, SaysWhenAPictureWasBuiltFromItsLayers)
+{
+    const std::string input = m_folder.Write("layered.psd", LayeredSample(3, 8).Build()).string();
+    const std::filesystem::path output = m_folder / "out.png";
+    const CommandRun run = RunCommand({input, output.string()});
+    EXPECT_EQ(run.nExit, RenderExit::kWritten) << run.strErr;
+    EXPECT_EQ(run.strOut, LoadLine(input, LoadResult::kOk,
+                                   "picture loaded, built from its layers: the file holds no real composite"));
 }
 
 TEST_F(RenderCommand, WritesAPngWithItsResolution)

@@ -64,6 +64,16 @@ private:
     std::filesystem::path m_path;
 };
 
+// A path in single quotes for sh (the test paths hold no quote). Built by
+// appending: GCC 12 at -O3 warns, wrongly, about "'" + path + "'".
+inline std::string ShellQuoted(const std::filesystem::path& path)
+{
+    std::string quoted(1, '\'');
+    quoted += path.string();
+    quoted += '\'';
+    return quoted;
+}
+
 inline Bytes ReadAllBytes(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
