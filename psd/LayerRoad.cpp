@@ -59,6 +59,55 @@ bool ChannelsCanFillTheirPlanes(const ParsedLayers& parsed, std::int16_t depth)
     return true;
 }
 
+std::uint64_t PixelBytes(const PatternFill& fill)
+{
+    std::uint64_t bytes = fill.alphaPlane.size();
+    for (const std::vector<BYTE>& plane : fill.colorPlanes)
+        bytes += plane.size();
+    return bytes;
+}
+
+// The pattern a layer's fill names, of the document's mode; null for none.
+const StoredPattern* PatternOf(const ParsedLayers& parsed, std::size_t layer, std::int16_t mode)
+{
+    if (parsed.layers[layer].nFillKind != FillKind::kPattern || parsed.patternIds[layer].empty())
+        return nullptr;
+    for (const StoredPattern& pattern : parsed.patterns) {
+        if (pattern.strId == parsed.patternIds[layer] && pattern.nMode == mode)
+            return &pattern;
+    }
+    return nullptr;
+}
+
+// Hands each pattern fill the pixels of the pattern it names, when they are
+// of the document's mode; the layer keeps its own scale and phase. The
+// copies are counted, with the patterns themselves, before they are made.
+bool GivePatterns(ParsedLayers& parsed, std::int16_t mode, std::uint64_t& patternBytes)
+{
+    patternBytes = 0;
+    for (const StoredPattern& pattern : parsed.patterns)
+        patternBytes += PixelBytes(pattern.fill);
+    for (std::size_t i = 0; i < parsed.layers.size(); ++i) {
+        if (const StoredPattern* pattern = PatternOf(parsed, i, mode); pattern != nullptr)
+            patternBytes += PixelBytes(pattern->fill);
+    }
+    if (!WithinMemoryLimit(patternBytes))
+        return false;
+    for (std::size_t i = 0; i < parsed.layers.size(); ++i) {
+        PatternFill& fill = parsed.layers[i].pattern;
+        if (const StoredPattern* pattern = PatternOf(parsed, i, mode); pattern != nullptr) {
+            const double scale = fill.scale;
+            const double phaseX = fill.phaseX;
+            const double phaseY = fill.phaseY;
+            fill = pattern->fill;
+            fill.scale = scale;
+            fill.phaseX = phaseX;
+            fill.phaseY = phaseY;
+        }
+    }
+    return true;
+}
+
 // Puts the compositor's bands into the sample block's layout, the layout
 // the conversion reads: every channel of the header, extra channels opaque,
 // RGB at 16 bits with only the high byte of each sample.
@@ -149,6 +198,9 @@ int DrawFromLayers(CPsdDocument& document, FILE* stream, off_t nSectionStart, of
     if (parsed.layers.empty() || !ChannelsCanFillTheirPlanes(parsed, header.nDepth))
         return kNotDrawnFromLayers;
 
+    std::uint64_t patternBytes = 0;
+    if (!GivePatterns(parsed, header.nColorMode, patternBytes))
+        return LoadResult::kImageDataFailed;
     LayerStack stack;
     stack.nColorMode = header.nColorMode;
     stack.nDepth = header.nDepth;
@@ -185,7 +237,8 @@ int DrawFromLayers(CPsdDocument& document, FILE* stream, off_t nSectionStart, of
     // Besides what the compositor holds: the display bitmap, a band in the
     // conversion's layout and the stored bytes of the largest channel.
     const std::uint64_t ownBytes = DisplayBitmapBytes(header.nWidth, header.nHeight) +
-                                   converter.BandBytes(header.nHeight) + largestStored + DecoderWorkingBytes(0, 0, 0);
+                                   converter.BandBytes(header.nHeight) + largestStored + patternBytes +
+                                   DecoderWorkingBytes(0, 0, 0);
     bool bitmapMade = false;
     const CompositeOutcome outcome = CompositeLayers(
         stack, [&](std::uint64_t nPeakBytes) { return WithinMemoryLimit(nPeakBytes + ownBytes); },

@@ -138,7 +138,7 @@ void ReadUnicodeName(CSpanReader& reader, std::string& name)
     name = text;
 }
 
-void ReadBlock(const std::string& key, CSpanReader& data, LayerRecord& record)
+void ReadBlock(const std::string& key, CSpanReader& data, LayerRecord& record, std::string& patternId)
 {
     if (key == "lsct" || key == "lsdk")
         ReadDivider(data, record);
@@ -149,7 +149,7 @@ void ReadBlock(const std::string& key, CSpanReader& data, LayerRecord& record)
     else if (key == "vmsk" || key == "vsms")
         ReadVectorMask(data, record.vectorMask);
     else if (key == "SoCo" || key == "GdFl" || key == "PtFl")
-        ReadFillLayer(key, data, record);
+        ReadFillLayer(key, data, record, patternId);
 }
 
 } // namespace
@@ -178,7 +178,7 @@ bool FindNextSignature(CSpanReader& reader)
     return false;
 }
 
-void ReadLayerTaggedBlocks(CSpanReader& reader, bool bLargeDocument, LayerRecord& record)
+void ReadLayerTaggedBlocks(CSpanReader& reader, bool bLargeDocument, LayerRecord& record, std::string& patternId)
 {
     while (FindNextSignature(reader)) {
         char signature[4];
@@ -189,6 +189,6 @@ void ReadLayerTaggedBlocks(CSpanReader& reader, bool bLargeDocument, LayerRecord
         if (reader.Failed() || length > reader.Left())
             return;
         CSpanReader data = reader.Take(length);
-        ReadBlock(std::string(key, 4), data, record);
+        ReadBlock(std::string(key, 4), data, record, patternId);
     }
 }
