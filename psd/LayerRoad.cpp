@@ -120,6 +120,11 @@ public:
 
     void Convert(const BYTE* pSamples, std::int32_t nFirstRow, std::int32_t nRows)
     {
+        m_nRowsDone += nRows;
+        if (SameLayout()) {
+            m_document.ConvertPixelRows(pSamples, nFirstRow, nRows);
+            return;
+        }
         const std::int64_t width = m_document.m_header.nWidth;
         const std::int64_t bytes = m_geometry.nBytesPerSample;
         const std::int64_t kept = m_geometry.bHighBytesOnly ? 1 : bytes;
@@ -132,12 +137,17 @@ public:
                 std::copy(in + c * bytes, in + c * bytes + kept, out + c * kept);
         }
         m_document.ConvertPixelRows(m_band.data(), nFirstRow, nRows);
-        m_nRowsDone += nRows;
     }
 
     std::int64_t RowsDone() const { return m_nRowsDone; }
+    // A band is converted where it lies when the header has no channels
+    // beyond the colours and keeps every byte of a sample.
+    bool SameLayout() const { return m_geometry.nChannels == m_nColorChannels && !m_geometry.bHighBytesOnly; }
+
     std::uint64_t BandBytes(std::int64_t rows) const
     {
+        if (SameLayout())
+            return 0;
         return static_cast<std::uint64_t>(m_document.m_header.nWidth) * static_cast<std::uint64_t>(rows) *
                static_cast<std::uint64_t>(m_geometry.nChannels * m_geometry.nBytesPerSample);
     }
