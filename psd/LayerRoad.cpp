@@ -5,10 +5,12 @@
 #include "psd/LoadMemory.h"
 #include "psd/LoadResult.h"
 #include "psd/SampleLayout.h"
-#include "psd/ShowRule.h"
 #include "psd/StreamSize.h"
+#include "render/RowConverter.h"
+#include "render/ShowRule.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -113,8 +115,9 @@ bool GivePatterns(ParsedLayers& parsed, std::int16_t mode, std::uint64_t& patter
 // RGB at 16 bits with only the high byte of each sample.
 class CBandConverter {
 public:
-    CBandConverter(CPsdDocument& document, const SampleGeometry& geometry, std::int64_t colorChannels)
-        : m_document(document), m_geometry(geometry), m_nColorChannels(colorChannels)
+    CBandConverter(CPsdDocument& document, const render::CRowConverter& converter, const SampleGeometry& geometry,
+                   std::int64_t colorChannels)
+        : m_document(document), m_converter(converter), m_geometry(geometry), m_nColorChannels(colorChannels)
     {
     }
 
@@ -122,7 +125,7 @@ public:
     {
         m_nRowsDone += nRows;
         if (SameLayout()) {
-            m_document.ConvertPixelRows(pSamples, nFirstRow, nRows);
+            m_converter.ConvertRows(m_document.m_hBitmap, &pSamples, nFirstRow, nRows);
             return;
         }
         const std::int64_t width = m_document.m_header.nWidth;
@@ -136,7 +139,8 @@ public:
             for (std::int64_t c = 0; c < m_nColorChannels; ++c)
                 std::copy(in + c * bytes, in + c * bytes + kept, out + c * kept);
         }
-        m_document.ConvertPixelRows(m_band.data(), nFirstRow, nRows);
+        const BYTE* band = m_band.data();
+        m_converter.ConvertRows(m_document.m_hBitmap, &band, nFirstRow, nRows);
     }
 
     std::int64_t RowsDone() const { return m_nRowsDone; }
@@ -154,6 +158,7 @@ public:
 
 private:
     CPsdDocument& m_document;
+    const render::CRowConverter& m_converter;
     SampleGeometry m_geometry;
     std::int64_t m_nColorChannels;
     std::vector<BYTE> m_band;
@@ -194,7 +199,7 @@ int DrawFromLayers(CPsdDocument& document, FILE* stream, off_t nSectionStart, of
     const PsdHeader& header = document.m_header;
     SampleGeometry geometry;
     if (!CompositorDraws(header) || !SampleGeometry::FromHeader(header, geometry) ||
-        !CanShowPicture(header, document.m_colorModeData, document.m_nColorCount) ||
+        !render::CanShowPicture(document.DescribeSamples(render::SampleLayout::kInterleaved)) ||
         !HoldsImageData(stream, nImageDataStart, geometry, header.nHeight))
         return kNotDrawnFromLayers;
     if (fseeko(stream, nSectionStart, SEEK_SET) != 0)
@@ -242,8 +247,11 @@ int DrawFromLayers(CPsdDocument& document, FILE* stream, off_t nSectionStart, of
         horizontal = document.m_resolution.nHRes * 10000 / 254;
         vertical = document.m_resolution.nVRes * 10000 / 254;
     }
-    const std::int64_t colorChannels = ChannelsShown(header.nColorMode);
-    CBandConverter converter(document, geometry, colorChannels);
+    const std::optional<render::CRowConverter> rows =
+        render::CRowConverter::Prepare(document.DescribeSamples(render::SampleLayout::kInterleaved));
+    if (!rows)
+        return kNotDrawnFromLayers;
+    CBandConverter converter(document, *rows, geometry, render::ChannelsShown(header.nColorMode));
     // Besides what the compositor holds: the display bitmap, a band in the
     // conversion's layout and the stored bytes of the largest channel.
     const std::uint64_t ownBytes = DisplayBitmapBytes(header.nWidth, header.nHeight) +
