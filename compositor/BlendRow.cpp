@@ -11,22 +11,35 @@ template <BlendMode kMode> void SeparableRow(const BlendRowArgs& args)
     const float* sa = args.pSourceAlpha;
     const float* ba = args.pTargetAlpha;
     const std::int32_t n = args.nCount;
-    for (int c = 0; c < args.nColors; ++c) {
-        const float* s = args.pSource[c];
-        float* b = args.pTarget[c];
-        if (args.bKeepAlpha) {
+    if (args.bKeepAlpha) {
+        for (int c = 0; c < args.nColors; ++c) {
+            const float* s = args.pSource[c];
+            float* b = args.pTarget[c];
             for (std::int32_t i = 0; i < n; ++i) {
                 b[i] += sa[i] * (Blend::Channel<kMode>(b[i], s[i]) - b[i]);
             }
-            continue;
         }
+        return;
+    }
+    // The weights of the source, the blended and the backdrop colour in the
+    // result, the same for every channel of a pixel: worked out once.
+    float* ws = args.pScratch;
+    float* wm = ws + n;
+    float* wb = wm + n;
+    for (std::int32_t i = 0; i < n; ++i) {
+        const float as = sa[i];
+        const float ab = ba[i];
+        const float ao = as + ab - as * ab;
+        const float inverse = ao > 0.0f ? 1.0f / ao : 0.0f;
+        ws[i] = as * (1.0f - ab) * inverse;
+        wm[i] = as * ab * inverse;
+        wb[i] = (1.0f - as) * ab * inverse;
+    }
+    for (int c = 0; c < args.nColors; ++c) {
+        const float* s = args.pSource[c];
+        float* b = args.pTarget[c];
         for (std::int32_t i = 0; i < n; ++i) {
-            const float as = sa[i];
-            const float ab = ba[i];
-            const float ao = as + ab - as * ab;
-            const float mixed = (1.0f - ab) * s[i] + ab * Blend::Channel<kMode>(b[i], s[i]);
-            const float co = as * mixed + (1.0f - as) * ab * b[i];
-            b[i] = ao > 0.0f ? co / ao : 0.0f;
+            b[i] = ws[i] * s[i] + wm[i] * Blend::Channel<kMode>(b[i], s[i]) + wb[i] * b[i];
         }
     }
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 constexpr int kMaxColorChannels = 4;
+constexpr int kBlendScratchRows = 3;
 
 struct BlendRowArgs {
     BlendMode mode = BlendMode::kNormal;
@@ -17,6 +18,8 @@ struct BlendRowArgs {
     float* pTarget[kMaxColorChannels] = {};
     float* pTargetAlpha = nullptr;
     std::int32_t nCount = 0;
+    // kBlendScratchRows rows of nCount values for the blend to work in.
+    float* pScratch = nullptr;
     // Blend inside the target's alpha and leave it as it is, as a layer
     // clipped to the one below is drawn.
     bool bKeepAlpha = false;

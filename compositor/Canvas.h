@@ -52,11 +52,12 @@ public:
     CTrackedArray(const CTrackedArray&) = delete;
     CTrackedArray& operator=(const CTrackedArray&) = delete;
 
-    // Zero-filled. Throws std::bad_alloc when the memory cannot be had.
-    void Allocate(CMemoryTracker& tracker, std::uint64_t nCount)
+    // Zero-filled unless the caller writes every value itself. Throws
+    // std::bad_alloc when the memory cannot be had.
+    void Allocate(CMemoryTracker& tracker, std::uint64_t nCount, bool bZero = true)
     {
         Release();
-        m_values.reset(new T[nCount]());
+        m_values.reset(bZero ? new T[nCount]() : new T[nCount]);
         m_pTracker = &tracker;
         m_nBytes = nCount * sizeof(T);
         tracker.Take(m_nBytes);

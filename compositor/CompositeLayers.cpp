@@ -24,7 +24,8 @@ void HandOver(const LayerStack& stack, const CCanvas& composite, CMemoryTracker&
     const int nColors = composite.Colors();
     const bool bWide = stack.nDepth == 16;
     const float scale = bWide ? 65535.0f : 255.0f;
-    CTrackedArray<BYTE> band(tracker, BandBytes(stack));
+    CTrackedArray<BYTE> band;
+    band.Allocate(tracker, BandBytes(stack), false); // every sample is written before it goes out
     for (std::int32_t nFirst = 0; nFirst < stack.nHeight; nFirst += kBandRows) {
         const std::int32_t nRows = std::min(kBandRows, stack.nHeight - nFirst);
         BYTE* out = band.Get();

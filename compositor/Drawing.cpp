@@ -25,11 +25,12 @@ CDrawing::CDrawing(const LayerStack& stack, CMemoryTracker& tracker)
     : m_stack(stack), m_tracker(tracker), m_nColors(ColorChannelsOf(stack.nColorMode))
 {
     const auto nWidth = static_cast<std::uint64_t>(stack.nWidth);
-    m_rows.Allocate(tracker, nWidth * static_cast<std::uint64_t>(m_nColors + 1));
+    m_rows.Allocate(tracker, nWidth * static_cast<std::uint64_t>(m_nColors + 1 + kBlendScratchRows));
     for (int c = 0; c < m_nColors; ++c) {
         m_pColorRows[c] = m_rows.Get() + c * nWidth;
     }
     m_pAlphaRow = m_rows.Get() + m_nColors * nWidth;
+    m_pScratch = m_pAlphaRow + nWidth;
 }
 
 bool CDrawing::DrawList(const std::vector<LayerNode>& nodes, CCanvas& target)
@@ -106,6 +107,7 @@ bool CDrawing::DrawLayer(std::size_t nRecord, CCanvas& target, BlendMode mode, f
         args.pSource[c] = m_pColorRows[c];
     }
     args.pSourceAlpha = m_pAlphaRow;
+    args.pScratch = m_pScratch;
     for (std::int32_t y = reach.nTop; y < reach.nBottom; ++y) {
         pixels.Row(y, m_pColorRows, m_pAlphaRow);
         for (std::int32_t i = 0; i < args.nCount; ++i) {
@@ -216,6 +218,7 @@ bool CDrawing::BlendCanvas(const CCanvas& source, const std::size_t* pMaskRecord
     args.bKeepAlpha = bKeepAlpha;
     args.nX = area.nLeft;
     args.pSourceAlpha = m_pAlphaRow;
+    args.pScratch = m_pScratch;
     const std::int32_t nSourceOffset = area.nLeft - source.Rect().nLeft;
     const std::int32_t nTargetOffset = area.nLeft - target.Rect().nLeft;
     for (std::int32_t y = area.nTop; y < area.nBottom; ++y) {

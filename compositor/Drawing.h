@@ -35,9 +35,10 @@ private:
     const LayerStack& m_stack;
     CMemoryTracker& m_tracker;
     int m_nColors;
-    CTrackedArray<float> m_rows; // colour rows, then the alpha row, each a document row wide
+    CTrackedArray<float> m_rows; // colour rows, the alpha row, the blend's rows, each a document row wide
     float* m_pColorRows[kMaxColorChannels] = {};
     float* m_pAlphaRow = nullptr;
+    float* m_pScratch = nullptr; // the blend's working rows
 };
 
 // Shared by the walk and its plan.

@@ -130,7 +130,7 @@ bool CLayerPixels::LoadChannel(std::size_t nChannel, const LayerRect& rect, Plan
         plane.pBytes = samples.data();
         return true;
     }
-    storage.Allocate(m_tracker, nBytes);
+    storage.Allocate(m_tracker, nBytes, false); // the reader fills every byte
     if (!m_stack.readChannel(m_nRecord, nChannel, storage.Get(), nBytes)) {
         return false;
     }

@@ -93,6 +93,7 @@ bool HasMasks(const LayerRecord& record)
 std::uint64_t CDrawing::PeakBytes(const LayerStack& stack, const std::vector<LayerNode>& nodes, const LayerRect& target)
 {
     const std::uint64_t nRows = static_cast<std::uint64_t>(std::max(stack.nWidth, 0)) *
-                                static_cast<std::uint64_t>(ColorChannelsOf(stack.nColorMode) + 1) * sizeof(float);
+                                static_cast<std::uint64_t>(ColorChannelsOf(stack.nColorMode) + 1 + kBlendScratchRows) *
+                                sizeof(float);
     return SaturatingAdd(nRows, ListPeak(stack, nodes, target));
 }
