@@ -5,6 +5,7 @@
 //
 //   quarnel_layered_picture OUTPUT.psd
 #include "tests/support/LayerBuilder.h"
+#include "tests/support/PackBitsEncoder.h"
 
 #include <cstdio>
 
@@ -13,29 +14,11 @@ namespace {
 constexpr int kWidth = 4000;
 constexpr int kHeight = 3000;
 
-// PackBits with repeat runs, as an editor writes it.
 Bytes PackRow(const std::uint8_t* row, std::size_t count)
 {
-    ByteWriter w;
-    std::size_t i = 0;
-    while (i < count) {
-        std::size_t run = 1;
-        while (i + run < count && run < 128 && row[i + run] == row[i])
-            ++run;
-        if (run >= 3) {
-            w.U8(static_cast<unsigned>(257 - run)).U8(row[i]);
-            i += run;
-            continue;
-        }
-        std::size_t literal = 0;
-        while (i + literal < count && literal < 128 &&
-               !(i + literal + 2 < count && row[i + literal] == row[i + literal + 1] &&
-                 row[i + literal] == row[i + literal + 2]))
-            ++literal;
-        w.U8(static_cast<unsigned>(literal - 1)).Append(Bytes(row + i, row + i + literal));
-        i += literal;
-    }
-    return w.Get();
+    Bytes packed;
+    PackBitsRow(row, count, packed);
+    return packed;
 }
 
 Bytes PackedChannel(const Bytes& plane)
