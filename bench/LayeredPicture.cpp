@@ -5,6 +5,7 @@
 //
 //   quarnel_layered_picture OUTPUT.psd
 #include "tests/support/LayerBuilder.h"
+#include "tests/support/PackBitsEncoder.h"
 
 #include <cstdio>
 
@@ -13,29 +14,11 @@ namespace {
 constexpr int kWidth = 4000;
 constexpr int kHeight = 3000;
 
-// PackBits with repeat runs, as an editor writes it.
 Bytes PackRow(const std::uint8_t* row, std::size_t count)
 {
-    ByteWriter w;
-    std::size_t i = 0;
-    while (i < count) {
-        std::size_t run = 1;
-        while (i + run < count && run < 128 && row[i + run] == row[i])
-            ++run;
-        if (run >= 3) {
-            w.U8(static_cast<unsigned>(257 - run)).U8(row[i]);
-            i += run;
-            continue;
-        }
-        std::size_t literal = 0;
-        while (i + literal < count && literal < 128 &&
-               !(i + literal + 2 < count && row[i + literal] == row[i + literal + 1] &&
-                 row[i + literal] == row[i + literal + 2]))
-            ++literal;
-        w.U8(static_cast<unsigned>(literal - 1)).Append(Bytes(row + i, row + i + literal));
-        i += literal;
-    }
-    return w.Get();
+    Bytes packed;
+    PackBitsRow(row, count, packed);
+    return packed;
 }
 
 Bytes PackedChannel(const Bytes& plane)
@@ -89,6 +72,17 @@ TestLayer EllipseLayer(int index)
     return layer;
 }
 
+// The file header, spelt out: the tests' writer of whole files (PsdFile)
+// makes GCC 12 at -O3 warn of an overflow that cannot happen in a vector's
+// growth.
+Bytes Header()
+{
+    const std::uint8_t bytes[26] = {
+        '8', 'B', 'P',         'S',           0, 1, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, kHeight >> 8, kHeight & 0xFF,
+        0,   0,   kWidth >> 8, kWidth & 0xFF, 0, 8, 0, 3};
+    return Bytes(bytes, bytes + sizeof bytes);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -100,10 +94,9 @@ int main(int argc, char** argv)
     std::vector<TestLayer> layers;
     for (int i = 0; i < 10; ++i)
         layers.push_back(EllipseLayer(i));
-    PsdFile file;
-    file.header = HeaderBytes(3, kHeight, kWidth, 8, 3);
-    file.resources = VersionInfoResource(false);
-    file.layers = LayerSectionContent(LayerInfoBytes(layers));
+    ByteWriter file;
+    file.Append(Header()).U32(0).Append(SectionBytes(VersionInfoResource(false)));
+    file.Append(SectionBytes(LayerSectionContent(LayerInfoBytes(layers))));
     // The white placeholder, run-length: one repeat run after another.
     ByteWriter placeholder;
     placeholder.U16(1);
@@ -112,8 +105,8 @@ int main(int argc, char** argv)
         placeholder.U16(static_cast<unsigned>(white.size()));
     for (int row = 0; row < 3 * kHeight; ++row)
         placeholder.Append(white);
-    file.imageData = placeholder.Get();
-    const Bytes bytes = file.Build();
+    file.Append(placeholder.Get());
+    const Bytes& bytes = file.Get();
     FILE* out = std::fopen(argv[1], "wb");
     const bool written = out != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
     if (out == nullptr || std::fclose(out) != 0 || !written) {

@@ -119,15 +119,25 @@ bool ReadGradient(const DescriptorValue& descriptor, LayerRecord& record)
     return true;
 }
 
-// The pattern's pixels live in the document's pattern blocks, which are not
-// read: the compositor is told the pattern has none.
-bool ReadPattern(const DescriptorValue& descriptor, LayerRecord& record)
+// The pattern's pixels live in the document's pattern blocks, found by the
+// id (psd/Patterns.h).
+std::string Narrow(const std::u16string& text)
+{
+    std::string out;
+    for (const char16_t c : text)
+        out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+    return out;
+}
+
+bool ReadPattern(const DescriptorValue& descriptor, LayerRecord& record, std::string& patternId)
 {
     const DescriptorValue* pattern = descriptor.Find("Ptrn");
     if (pattern == nullptr || pattern->type != DescriptorValue::Type::kObject)
         return false;
     PatternFill& out = record.pattern;
     out = PatternFill{};
+    if (const DescriptorValue* id = pattern->Find("Idnt"); id != nullptr)
+        patternId = Narrow(id->strText);
     out.scale = descriptor.Number("Scl ", 100);
     if (const DescriptorValue* phase = descriptor.Find("phase"); phase != nullptr) {
         out.phaseX = phase->Number("Hrzn", 0);
@@ -139,7 +149,7 @@ bool ReadPattern(const DescriptorValue& descriptor, LayerRecord& record)
 
 } // namespace
 
-bool ReadFillLayer(const std::string& key, CSpanReader& reader, LayerRecord& record)
+bool ReadFillLayer(const std::string& key, CSpanReader& reader, LayerRecord& record, std::string& patternId)
 {
     reader.U32(); // the version, 16
     DescriptorValue descriptor;
@@ -150,6 +160,6 @@ bool ReadFillLayer(const std::string& key, CSpanReader& reader, LayerRecord& rec
     if (key == "GdFl")
         return ReadGradient(descriptor, record);
     if (key == "PtFl")
-        return ReadPattern(descriptor, record);
+        return ReadPattern(descriptor, record, patternId);
     return false;
 }

@@ -6,12 +6,12 @@
 #include "psd/PackBits.h"
 #include "psd/PsdDocument.h"
 #include "psd/SampleLayout.h"
-#include "psd/ShowRule.h"
-#include "psd/SideBySideDecode.h"
 #include "psd/StreamReader.h"
 #include "psd/StreamSize.h"
+#include "render/ShowRule.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -38,23 +38,22 @@ bool ReadRaw(CStreamReader& reader, std::int64_t sectionBytes, CSampleScatter& o
     return true;
 }
 
-// ConvertBanded's answer when the whole-block path must decide.
-constexpr int kNotBanded = 1;
-
 // The picture converted band by band (psd/BandedImageData.h), for a picture
 // of one byte a sample that will be shown. The data is proven complete
 // before the bitmap is made, so that data missing or cut off fails while
 // the earlier picture is still whole, as when the whole block is decoded
 // first: raw data by the section's length, run-length data by a scan of its
-// run headers. Run-length data laid out otherwise than side by side, and a
-// stream that cannot say where it stands, go the whole-block way.
-int ConvertBanded(CPsdDocument& document, FILE* stream, bool packed, const SampleGeometry& geometry,
-                  std::int64_t bytesLeft, std::int32_t horizontal, std::int32_t vertical)
+// run headers. Gives the load's result, or nothing when the whole block
+// must be decoded instead: run-length data laid out otherwise than side by
+// side, or a stream that cannot say where it stands.
+std::optional<int> ConvertBanded(CPsdDocument& document, FILE* stream, bool packed, const SampleGeometry& geometry,
+                                 std::int64_t bytesLeft, std::int32_t horizontal, std::int32_t vertical)
 {
     const PsdHeader& header = document.m_header;
+    const auto converter = render::CRowConverter::Prepare(document.DescribeSamples(render::SampleLayout::kPlanes));
     const off_t sectionStart = ftello(stream);
-    if (sectionStart < 0 || (!packed && bytesLeft < 0))
-        return kNotBanded;
+    if (!converter || sectionStart < 0 || (!packed && bytesLeft < 0))
+        return std::nullopt;
     if (!WithinMemoryLimit(DisplayBitmapBytes(header.nWidth, header.nHeight) +
                            BandedWorkingBytes(geometry, header.nWidth)))
         return LoadResult::kImageDataFailed;
@@ -65,7 +64,9 @@ int ConvertBanded(CPsdDocument& document, FILE* stream, bool packed, const Sampl
         case PackedLayout::kSideBySide: break;
         case PackedLayout::kTruncated: return LoadResult::kTruncatedImageData;
         case PackedLayout::kOther:
-            return fseeko(stream, sectionStart, SEEK_SET) == 0 ? kNotBanded : LoadResult::kTruncatedImageData;
+            if (fseeko(stream, sectionStart, SEEK_SET) != 0)
+                return LoadResult::kTruncatedImageData;
+            return std::nullopt;
         }
     } else {
         // The fewest-bytes test has seen the whole section in the file.
@@ -77,8 +78,9 @@ int ConvertBanded(CPsdDocument& document, FILE* stream, bool packed, const Sampl
     document.CreateDisplayBitmapToCover(header.nWidth, header.nHeight, horizontal, vertical);
     if (document.m_hBitmap == nullptr)
         return LoadResult::kNoDisplayBitmap;
-    return ConvertInBands(document, stream, starts, packed, geometry) ? LoadResult::kOk
-                                                                      : LoadResult::kTruncatedImageData;
+    return ConvertInBands(*converter, document.m_hBitmap, stream, starts, packed, header.nWidth, header.nHeight)
+               ? LoadResult::kOk
+               : LoadResult::kTruncatedImageData;
 }
 
 } // namespace
@@ -119,26 +121,19 @@ int CPsdDocument::ReadImageData(FILE* stream)
         vertical = m_resolution.nVRes * 10000 / 254;
     }
 
-    const bool makesBitmap =
-        (m_header.nDepth == 8 || m_header.nDepth == 16) && CanShowPicture(m_header, m_colorModeData, m_nColorCount);
+    const render::SampleFormat format = DescribeSamples(render::SampleLayout::kInterleaved);
+    const bool makesBitmap = (m_header.nDepth == 8 || m_header.nDepth == 16) && render::CanShowPicture(format);
     const std::uint64_t bitmapBytes = makesBitmap ? DisplayBitmapBytes(m_header.nWidth, m_header.nHeight) : 0;
-    // Run-length data that the banded way handed back is laid out so that
-    // reading side by side would reject it too (or the stream cannot say
-    // where it stands): it goes channel after channel at once.
-    bool sideBySideRejected = false;
     if (makesBitmap && ConvertsInBands(geometry)) {
-        const int result = ConvertBanded(*this, stream, packed, geometry, bytesLeft, horizontal, vertical);
-        if (result != kNotBanded)
-            return result;
-        sideBySideRejected = packed;
+        if (const std::optional<int> result =
+                ConvertBanded(*this, stream, packed, geometry, bytesLeft, horizontal, vertical))
+            return *result;
     }
 
     // Everything the load will hold at once: the sample block, the bitmap
     // when one will be made, and the decoder's buffers.
-    const bool sideBySide = packed && ReadsSideBySide(geometry);
     const std::uint64_t peakBytes =
-        static_cast<std::uint64_t>(geometry.nBlockBytes) + bitmapBytes +
-        std::max(DecoderWorkingBytes(1, 0, 0), sideBySide ? SideBySideWorkingBytes(geometry) : 0);
+        static_cast<std::uint64_t>(geometry.nBlockBytes) + bitmapBytes + DecoderWorkingBytes(1, 0, 0);
     if (!WithinMemoryLimit(peakBytes))
         return LoadResult::kImageDataFailed;
 
@@ -149,24 +144,13 @@ int CPsdDocument::ReadImageData(FILE* stream)
     // would only write tens of megabytes a second time.
     CSampleBlock samples(static_cast<std::size_t>(geometry.nBlockBytes));
 
-    bool complete = false;
-    if (sideBySide && !sideBySideRejected) {
-        const off_t sectionStart = ftello(stream);
-        if (sectionStart >= 0) {
-            complete = ReadPackedSideBySide(stream, sectionStart, geometry, m_header.nHeight, samples.Get());
-            // Otherwise start again and decode channel after channel: that
-            // reading decides what such data gives.
-            if (!complete && fseeko(stream, sectionStart, SEEK_SET) != 0)
-                return LoadResult::kTruncatedImageData;
-        }
-    }
-    if (!complete) {
+    {
         CSampleScatter scatter(geometry, samples.Get());
         if (packed && std::fseek(stream, static_cast<long>(rowCountBytes), SEEK_CUR) != 0)
             return LoadResult::kTruncatedImageData;
         CStreamReader reader(stream);
-        complete = packed ? DecodePackBits(reader, geometry.nChannels, geometry.nChannelBytes, scatter)
-                          : ReadRaw(reader, geometry.nSectionBytes, scatter);
+        const bool complete = packed ? DecodePackBits(reader, geometry.nChannels, geometry.nChannelBytes, scatter)
+                                     : ReadRaw(reader, geometry.nSectionBytes, scatter);
         if (!complete || scatter.Position() < geometry.nSectionBytes)
             return LoadResult::kTruncatedImageData;
     }
@@ -177,7 +161,7 @@ int CPsdDocument::ReadImageData(FILE* stream)
     } else if (m_header.nDepth != 8 && m_header.nDepth != 16) {
         result = LoadResult::kUnsupportedDepth;
     } else {
-        if (!CanShowPicture(m_header, m_colorModeData, m_nColorCount))
+        if (!render::CanShowPicture(format))
             return LoadResult::kCannotShow;
         CreateDisplayBitmap(m_header.nWidth, m_header.nHeight, horizontal, vertical, 24);
     }

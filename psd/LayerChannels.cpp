@@ -89,8 +89,10 @@ void UndoPrediction(BYTE* pBytes, std::int64_t width, std::int64_t height, std::
     }
 }
 
-ChannelDecode Decode(std::int16_t compression, const BYTE* pData, std::size_t size, std::int64_t width,
-                     std::int64_t height, std::int16_t depth, bool bLargeDocument, BYTE* pOut)
+} // namespace
+
+ChannelDecode DecodeStoredChannel(std::int16_t compression, const BYTE* pData, std::size_t size, std::int64_t width,
+                                  std::int64_t height, std::int16_t depth, bool bLargeDocument, BYTE* pOut)
 {
     const std::size_t rowBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(depth / 8);
     const std::size_t planeBytes = rowBytes * static_cast<std::size_t>(height);
@@ -112,8 +114,6 @@ ChannelDecode Decode(std::int16_t compression, const BYTE* pData, std::size_t si
     }
 }
 
-} // namespace
-
 ChannelDecode DecodeLayerChannel(FILE* stream, const ChannelData& channel, std::int64_t nWidth, std::int64_t nHeight,
                                  std::int16_t nDepth, bool bLargeDocument, BYTE* pDest)
 {
@@ -129,5 +129,6 @@ ChannelDecode DecodeLayerChannel(FILE* stream, const ChannelData& channel, std::
         std::fread(stored.data(), 1, stored.size(), stream) != stored.size())
         return ChannelDecode::kTruncated;
     const auto compression = static_cast<std::int16_t>((stored[0] << 8) | stored[1]);
-    return Decode(compression, stored.data() + 2, stored.size() - 2, nWidth, nHeight, nDepth, bLargeDocument, pDest);
+    return DecodeStoredChannel(compression, stored.data() + 2, stored.size() - 2, nWidth, nHeight, nDepth,
+                               bLargeDocument, pDest);
 }

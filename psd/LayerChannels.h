@@ -17,6 +17,11 @@ enum class ChannelDecode {
     kUnsupported, // a depth other than 8 or 16 bits
 };
 
+// Decodes size bytes of data stored with the compression into pOut, which
+// holds width x height samples of depth (8 or 16) bits.
+ChannelDecode DecodeStoredChannel(std::int16_t compression, const BYTE* pData, std::size_t size, std::int64_t width,
+                                  std::int64_t height, std::int16_t depth, bool bLargeDocument, BYTE* pOut);
+
 // Decodes the channel's data, read from the stream at its offset, into
 // pDest, which holds nWidth x nHeight samples of nDepth bits (an empty
 // plane takes no data). Holds the stored bytes meanwhile: nLength of the

@@ -23,11 +23,13 @@ bool FindNextSignature(CSpanReader& reader);
 // into memory. False when the bytes run out, a size is out of range or the
 // memory limit refuses the extra data.
 bool ReadLayerRecord(CFileStretch& stretch, bool bLargeDocument, LayerRecord& record,
-                     std::vector<ChannelData>& channelData);
+                     std::vector<ChannelData>& channelData, std::string& patternId);
 
-// The tagged blocks of a record's extra data that drawing needs.
-void ReadLayerTaggedBlocks(CSpanReader& reader, bool bLargeDocument, LayerRecord& record);
+// The tagged blocks of a record's extra data that drawing needs; patternId
+// receives the id of a pattern fill's pattern.
+void ReadLayerTaggedBlocks(CSpanReader& reader, bool bLargeDocument, LayerRecord& record, std::string& patternId);
 
 // A fill layer block (key "SoCo", "GdFl" or "PtFl"): a version, then its
 // descriptor. False, with the fill left as it was, when it does not read.
-bool ReadFillLayer(const std::string& key, CSpanReader& reader, LayerRecord& record);
+// patternId receives the id of a pattern fill's pattern.
+bool ReadFillLayer(const std::string& key, CSpanReader& reader, LayerRecord& record, std::string& patternId);

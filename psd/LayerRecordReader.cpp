@@ -66,7 +66,7 @@ void ReadMaskData(CSpanReader& reader, LayerRecord& record)
     }
 }
 
-void ReadExtraData(CSpanReader& reader, bool bLargeDocument, LayerRecord& record)
+void ReadExtraData(CSpanReader& reader, bool bLargeDocument, LayerRecord& record, std::string& patternId)
 {
     CSpanReader mask = reader.Take(reader.U32());
     ReadMaskData(mask, record);
@@ -79,16 +79,17 @@ void ReadExtraData(CSpanReader& reader, bool bLargeDocument, LayerRecord& record
         record.name.assign(reinterpret_cast<const char*>(reader.Here()), nameLength);
     reader.Skip((std::size_t{nameLength} + 4) / 4 * 4 - 1);
     if (!reader.Failed())
-        ReadLayerTaggedBlocks(reader, bLargeDocument, record);
+        ReadLayerTaggedBlocks(reader, bLargeDocument, record, patternId);
 }
 
 } // namespace
 
 bool ReadLayerRecord(CFileStretch& stretch, bool bLargeDocument, LayerRecord& record,
-                     std::vector<ChannelData>& channelData)
+                     std::vector<ChannelData>& channelData, std::string& patternId)
 {
     record = LayerRecord{};
     channelData.clear();
+    patternId.clear();
     ReadBounds(stretch, record.bounds);
     const std::uint16_t channels = stretch.U16();
     if (stretch.Failed() || channels > kMostLayerChannels)
@@ -119,6 +120,6 @@ bool ReadLayerRecord(CFileStretch& stretch, bool bLargeDocument, LayerRecord& re
     if (!stretch.Bytes(extra.data(), extra.size()))
         return false;
     CSpanReader reader(extra.data(), extra.size());
-    ReadExtraData(reader, bLargeDocument, record);
+    ReadExtraData(reader, bLargeDocument, record, patternId);
     return true;
 }

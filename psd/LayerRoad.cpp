@@ -5,10 +5,12 @@
 #include "psd/LoadMemory.h"
 #include "psd/LoadResult.h"
 #include "psd/SampleLayout.h"
-#include "psd/ShowRule.h"
 #include "psd/StreamSize.h"
+#include "render/RowConverter.h"
+#include "render/ShowRule.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -59,18 +61,73 @@ bool ChannelsCanFillTheirPlanes(const ParsedLayers& parsed, std::int16_t depth)
     return true;
 }
 
+std::uint64_t PixelBytes(const PatternFill& fill)
+{
+    std::uint64_t bytes = fill.alphaPlane.size();
+    for (const std::vector<BYTE>& plane : fill.colorPlanes)
+        bytes += plane.size();
+    return bytes;
+}
+
+// The pattern a layer's fill names, of the document's mode; null for none.
+const StoredPattern* PatternOf(const ParsedLayers& parsed, std::size_t layer, std::int16_t mode)
+{
+    if (parsed.layers[layer].nFillKind != FillKind::kPattern || parsed.patternIds[layer].empty())
+        return nullptr;
+    for (const StoredPattern& pattern : parsed.patterns) {
+        if (pattern.strId == parsed.patternIds[layer] && pattern.nMode == mode)
+            return &pattern;
+    }
+    return nullptr;
+}
+
+// Hands each pattern fill the pixels of the pattern it names, when they are
+// of the document's mode; the layer keeps its own scale and phase. The
+// copies are counted, with the patterns themselves, before they are made.
+bool GivePatterns(ParsedLayers& parsed, std::int16_t mode, std::uint64_t& patternBytes)
+{
+    patternBytes = 0;
+    for (const StoredPattern& pattern : parsed.patterns)
+        patternBytes += PixelBytes(pattern.fill);
+    for (std::size_t i = 0; i < parsed.layers.size(); ++i) {
+        if (const StoredPattern* pattern = PatternOf(parsed, i, mode); pattern != nullptr)
+            patternBytes += PixelBytes(pattern->fill);
+    }
+    if (!WithinMemoryLimit(patternBytes))
+        return false;
+    for (std::size_t i = 0; i < parsed.layers.size(); ++i) {
+        PatternFill& fill = parsed.layers[i].pattern;
+        if (const StoredPattern* pattern = PatternOf(parsed, i, mode); pattern != nullptr) {
+            const double scale = fill.scale;
+            const double phaseX = fill.phaseX;
+            const double phaseY = fill.phaseY;
+            fill = pattern->fill;
+            fill.scale = scale;
+            fill.phaseX = phaseX;
+            fill.phaseY = phaseY;
+        }
+    }
+    return true;
+}
+
 // Puts the compositor's bands into the sample block's layout, the layout
 // the conversion reads: every channel of the header, extra channels opaque,
 // RGB at 16 bits with only the high byte of each sample.
 class CBandConverter {
 public:
-    CBandConverter(CPsdDocument& document, const SampleGeometry& geometry, std::int64_t colorChannels)
-        : m_document(document), m_geometry(geometry), m_nColorChannels(colorChannels)
+    CBandConverter(CPsdDocument& document, const render::CRowConverter& converter, const SampleGeometry& geometry,
+                   std::int64_t colorChannels)
+        : m_document(document), m_converter(converter), m_geometry(geometry), m_nColorChannels(colorChannels)
     {
     }
 
     void Convert(const BYTE* pSamples, std::int32_t nFirstRow, std::int32_t nRows)
     {
+        m_nRowsDone += nRows;
+        if (SameLayout()) {
+            m_converter.ConvertRows(m_document.m_hBitmap, &pSamples, nFirstRow, nRows);
+            return;
+        }
         const std::int64_t width = m_document.m_header.nWidth;
         const std::int64_t bytes = m_geometry.nBytesPerSample;
         const std::int64_t kept = m_geometry.bHighBytesOnly ? 1 : bytes;
@@ -82,19 +139,26 @@ public:
             for (std::int64_t c = 0; c < m_nColorChannels; ++c)
                 std::copy(in + c * bytes, in + c * bytes + kept, out + c * kept);
         }
-        m_document.ConvertPixelRows(m_band.data(), nFirstRow, nRows);
-        m_nRowsDone += nRows;
+        const BYTE* band = m_band.data();
+        m_converter.ConvertRows(m_document.m_hBitmap, &band, nFirstRow, nRows);
     }
 
     std::int64_t RowsDone() const { return m_nRowsDone; }
+    // A band is converted where it lies when the header has no channels
+    // beyond the colours and keeps every byte of a sample.
+    bool SameLayout() const { return m_geometry.nChannels == m_nColorChannels && !m_geometry.bHighBytesOnly; }
+
     std::uint64_t BandBytes(std::int64_t rows) const
     {
+        if (SameLayout())
+            return 0;
         return static_cast<std::uint64_t>(m_document.m_header.nWidth) * static_cast<std::uint64_t>(rows) *
                static_cast<std::uint64_t>(m_geometry.nChannels * m_geometry.nBytesPerSample);
     }
 
 private:
     CPsdDocument& m_document;
+    const render::CRowConverter& m_converter;
     SampleGeometry m_geometry;
     std::int64_t m_nColorChannels;
     std::vector<BYTE> m_band;
@@ -135,7 +199,7 @@ int DrawFromLayers(CPsdDocument& document, FILE* stream, off_t nSectionStart, of
     const PsdHeader& header = document.m_header;
     SampleGeometry geometry;
     if (!CompositorDraws(header) || !SampleGeometry::FromHeader(header, geometry) ||
-        !CanShowPicture(header, document.m_colorModeData, document.m_nColorCount) ||
+        !render::CanShowPicture(document.DescribeSamples(render::SampleLayout::kInterleaved)) ||
         !HoldsImageData(stream, nImageDataStart, geometry, header.nHeight))
         return kNotDrawnFromLayers;
     if (fseeko(stream, nSectionStart, SEEK_SET) != 0)
@@ -149,6 +213,9 @@ int DrawFromLayers(CPsdDocument& document, FILE* stream, off_t nSectionStart, of
     if (parsed.layers.empty() || !ChannelsCanFillTheirPlanes(parsed, header.nDepth))
         return kNotDrawnFromLayers;
 
+    std::uint64_t patternBytes = 0;
+    if (!GivePatterns(parsed, header.nColorMode, patternBytes))
+        return LoadResult::kImageDataFailed;
     LayerStack stack;
     stack.nColorMode = header.nColorMode;
     stack.nDepth = header.nDepth;
@@ -180,12 +247,16 @@ int DrawFromLayers(CPsdDocument& document, FILE* stream, off_t nSectionStart, of
         horizontal = document.m_resolution.nHRes * 10000 / 254;
         vertical = document.m_resolution.nVRes * 10000 / 254;
     }
-    const std::int64_t colorChannels = ChannelsShown(header.nColorMode);
-    CBandConverter converter(document, geometry, colorChannels);
+    const std::optional<render::CRowConverter> rows =
+        render::CRowConverter::Prepare(document.DescribeSamples(render::SampleLayout::kInterleaved));
+    if (!rows)
+        return kNotDrawnFromLayers;
+    CBandConverter converter(document, *rows, geometry, render::ChannelsShown(header.nColorMode));
     // Besides what the compositor holds: the display bitmap, a band in the
     // conversion's layout and the stored bytes of the largest channel.
     const std::uint64_t ownBytes = DisplayBitmapBytes(header.nWidth, header.nHeight) +
-                                   converter.BandBytes(header.nHeight) + largestStored + DecoderWorkingBytes(0, 0, 0);
+                                   converter.BandBytes(header.nHeight) + largestStored + patternBytes +
+                                   DecoderWorkingBytes(0, 0, 0);
     bool bitmapMade = false;
     const CompositeOutcome outcome = CompositeLayers(
         stack, [&](std::uint64_t nPeakBytes) { return WithinMemoryLimit(nPeakBytes + ownBytes); },

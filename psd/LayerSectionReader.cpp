@@ -4,6 +4,7 @@
 #include "psd/LayerParts.h"
 #include "psd/LoadMemory.h"
 #include "psd/MemoryLimit.h"
+#include "psd/Patterns.h"
 #include "psd/StreamSize.h"
 
 #include <cstring>
@@ -30,8 +31,9 @@ LayerSectionRead ReadLayerInfo(CFileStretch info, bool bLargeDocument, ParsedLay
         return LayerSectionRead::kOverMemoryLimit;
     std::vector<LayerRecord> records(layers);
     std::vector<std::vector<ChannelData>> channelData(layers);
+    std::vector<std::string> patternIds(layers);
     for (std::size_t i = 0; i < layers; ++i) {
-        if (!ReadLayerRecord(info, bLargeDocument, records[i], channelData[i])) {
+        if (!ReadLayerRecord(info, bLargeDocument, records[i], channelData[i], patternIds[i])) {
             if (info.Failed())
                 return LayerSectionRead::kTruncated;
             return LastLoadExceededMemoryLimit() ? LayerSectionRead::kOverMemoryLimit : LayerSectionRead::kMalformed;
@@ -47,6 +49,7 @@ LayerSectionRead ReadLayerInfo(CFileStretch info, bool bLargeDocument, ParsedLay
     }
     parsed.layers = std::move(records);
     parsed.channelData = std::move(channelData);
+    parsed.patternIds = std::move(patternIds);
     parsed.bMergedAlphaFirst = count < 0;
     return LayerSectionRead::kOk;
 }
@@ -74,6 +77,7 @@ bool IsSignature(const char (&signature)[4])
 // may or may not be padded, so the walk looks for the next signature.
 LayerSectionRead ReadAdditionalInfo(CFileStretch& stretch, bool bLargeDocument, ParsedLayers& parsed)
 {
+    std::uint64_t patternBytes = 0;
     while (stretch.Left() >= 12) {
         char signature[4];
         stretch.Key(signature);
@@ -91,6 +95,15 @@ LayerSectionRead ReadAdditionalInfo(CFileStretch& stretch, bool bLargeDocument, 
         CFileStretch data = stretch.Take(length);
         const bool layerInfo =
             std::memcmp(key, "Lr16", 4) == 0 || std::memcmp(key, "Lr32", 4) == 0 || std::memcmp(key, "Layr", 4) == 0;
+        const bool patterns =
+            std::memcmp(key, "Patt", 4) == 0 || std::memcmp(key, "Pat2", 4) == 0 || std::memcmp(key, "Pat3", 4) == 0;
+        if (patterns && WithinMemoryLimit(length)) {
+            std::vector<BYTE> bytes(static_cast<std::size_t>(length));
+            if (data.Bytes(bytes.data(), bytes.size())) {
+                CSpanReader reader(bytes.data(), bytes.size());
+                ReadPatterns(reader, parsed.patterns, patternBytes);
+            }
+        }
         if (layerInfo && parsed.layers.empty() && length > 0) {
             const LayerSectionRead read = ReadLayerInfo(data, bLargeDocument, parsed);
             if (read != LayerSectionRead::kOk)

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <sys/types.h>
 #include <vector>
 
@@ -26,6 +27,13 @@ struct ChannelData {
     std::uint64_t nLength = 0;
 };
 
+// A pattern of the document's pattern blocks (Patt, Pat2, Pat3).
+struct StoredPattern {
+    std::string strId;
+    std::int16_t nMode = -1; // colour mode numbers as the file header's
+    PatternFill fill;        // its pixels; scale and phase are the layer's
+};
+
 // The global layer mask information.
 struct GlobalLayerMask {
     bool bPresent = false;
@@ -39,6 +47,10 @@ struct ParsedLayers {
     std::vector<LayerRecord> layers; // bottom first; channel samples left empty
     // For each layer, for each of its channels in record order.
     std::vector<std::vector<ChannelData>> channelData;
+    // For each layer, the id of its pattern fill's pattern, or empty.
+    std::vector<std::string> patternIds;
+    // The patterns of the document's pattern blocks, pixels decoded.
+    std::vector<StoredPattern> patterns;
     // A negative layer count: the first extra channel of the image data is
     // the transparency of the merged picture.
     bool bMergedAlphaFirst = false;

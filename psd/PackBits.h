@@ -20,6 +20,9 @@ struct PackBitsProgress {
     BYTE nRepeatValue = 0;
 };
 
+// The header byte that starts no run; writers may put it anywhere.
+constexpr BYTE kNoOpHeader = 128;
+
 // The run a header byte h starts: 0..127 a literal of h + 1 bytes, 129..255
 // 257 - h copies of the byte that follows, 128 no run at all (both counts
 // 0). Every decoder of the section takes its runs' lengths from here.

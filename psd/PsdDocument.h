@@ -8,6 +8,7 @@
 #include "platform/core/win32.h"
 #include "psd/NameList.h"
 #include "psd/PsdRecords.h"
+#include "render/SampleFormat.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -36,36 +37,23 @@ public:
     int ReadImageData(FILE* stream);
 
     // The display bitmap: made white at the picture's size, then written
-    // pixel by pixel from the sample block.
+    // pixel by pixel from the sample block (render/ does both).
     void CreateDisplayBitmap(std::int32_t nWidth, std::int32_t nHeight, std::int32_t nHorizontalResolution,
                              std::int32_t nVerticalResolution, std::int16_t nBitCount);
     // The same bitmap, 24 bits, without its white: for a conversion that
     // writes every pixel, where the white would be overwritten at once.
     void CreateDisplayBitmapToCover(std::int32_t nWidth, std::int32_t nHeight, std::int32_t nHorizontalResolution,
                                     std::int32_t nVerticalResolution);
-    // Reads no byte at or past the branch's loop bound, which is the size of
-    // the block that ReadImageData hands over.
+    // Reads no byte at or past the loop bound, which is the size of the
+    // block that ReadImageData hands over.
     void ConvertPixels(const BYTE* pSamples);
-    // The same for a block that holds nRows rows of the picture from row
-    // nFirstRow on, laid out as the sample block lays them out: a load that
-    // streams converts its picture band by band.
-    void ConvertPixelRows(const BYTE* pSamples, std::int32_t nFirstRow, std::int32_t nRows);
-    // The same for an RGB picture of three 8-bit channels, from nRows rows
-    // of each channel's plane (red, green, blue).
-    void ConvertRgbPlaneRows(const BYTE* const* pPlanes, std::int32_t nFirstRow, std::int32_t nRows);
-    // The same for a CMYK picture of four or more 8-bit channels, or a
-    // multichannel one of three or more, from the first four planes (cyan,
-    // magenta, yellow, black; the first three without black).
-    void ConvertCmykPlaneRows(const BYTE* const* pPlanes, std::int32_t nFirstRow, std::int32_t nRows);
+    // The document's samples as the conversion sees them, in either layout.
+    render::SampleFormat DescribeSamples(render::SampleLayout layout) const;
 
     // Colour formulas: pure functions of their arguments, unclamped results.
     static void CmykToRgb(double c, double m, double y, double k, int& red, int& green, int& blue);
     static void LabToRgb(int L, int a, int b, int& red, int& green, int& blue);
     static void XyzToRgb(double X, double Y, double Z, int& red, int& green, int& blue);
-
-private:
-    void MakeDisplayBitmap(std::int32_t nWidth, std::int32_t nHeight, std::int32_t nHorizontalResolution,
-                           std::int32_t nVerticalResolution, std::int16_t nBitCount, bool bWhite);
 
 public:
     // The members are open for the dialog, the tools and the tests to read.

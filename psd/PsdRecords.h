@@ -4,23 +4,10 @@
 #pragma once
 
 #include "platform/core/win32.h"
+#include "render/ColorModes.h"
 
 #include <cstdint>
 #include <string>
-
-// Colour modes, numbered as the file numbers them.
-namespace ColorMode {
-
-constexpr std::int16_t kBitmap = 0;
-constexpr std::int16_t kGrayscale = 1;
-constexpr std::int16_t kIndexed = 2;
-constexpr std::int16_t kRgb = 3;
-constexpr std::int16_t kCmyk = 4;
-constexpr std::int16_t kMultichannel = 7;
-constexpr std::int16_t kDuotone = 8;
-constexpr std::int16_t kLab = 9;
-
-} // namespace ColorMode
 
 // Compression codes of the image data section.
 namespace Compression {
@@ -31,11 +18,6 @@ constexpr std::int16_t kZip = 2;       // without prediction
 constexpr std::int16_t kZipPrediction = 3;
 
 } // namespace Compression
-
-// An indexed picture's palette in the colour mode data: 256 red values,
-// then 256 green, then 256 blue.
-constexpr std::int32_t kPaletteEntries = 256;
-constexpr std::int32_t kPaletteBytes = 3 * kPaletteEntries;
 
 struct PsdHeader {
     std::int16_t nChannels = -1;

@@ -64,11 +64,3 @@ private:
     std::int64_t m_nChannel = 0;
     std::int64_t m_nChannelOffset = 0;
 };
-
-// Interleaves one piece of every channel, one byte a sample: nCount bytes of
-// channel c at pPieces[c] go to samples nFirst.. of channel c of the block,
-// pixel-interleaved as the scatter writes them. Done piece by
-// piece while the pieces are in the cache, this writes the block once
-// instead of once a channel.
-void InterleavePieces(BYTE* pBlock, std::int64_t nChannels, std::int64_t nFirst, const BYTE* const* pPieces,
-                      std::int64_t nCount);

@@ -1,6 +1,7 @@
 // The tagged blocks inside a layer record that change how the layer is
 // drawn: group dividers, fill opacity, vector masks, fill layers, and the
 // Unicode name for messages. Other blocks are stepped over.
+#include "platform/core/crt.h"
 #include "psd/LayerParts.h"
 
 #include <cstring>
@@ -93,52 +94,24 @@ void ReadDivider(CSpanReader& reader, LayerRecord& record)
     }
 }
 
-void AppendUtf8(std::string& text, std::uint32_t c)
-{
-    if (c < 0x80) {
-        text.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        text.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        text.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        text.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        text.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        text.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        text.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
-// The Unicode name, as UTF-8 for messages; a lone surrogate becomes U+FFFD.
+// The Unicode name, as UTF-8 for messages; a name that does not convert
+// leaves the Pascal name in place.
 void ReadUnicodeName(CSpanReader& reader, std::string& name)
 {
     const std::uint32_t count = reader.U32();
     if (count > reader.Left() / 2)
         return;
-    std::string text;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        std::uint32_t c = reader.U16();
-        if (c == 0)
-            break;
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < count) {
-            const std::uint32_t low = (reader.Here()[0] << 8) | reader.Here()[1];
-            if (low >= 0xDC00 && low < 0xE000) {
-                reader.U16();
-                ++i;
-                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-            }
-        }
-        if (c >= 0xD800 && c < 0xE000)
-            c = 0xFFFD;
-        AppendUtf8(text, c);
-    }
-    name = text;
+    std::u16string text;
+    for (std::uint32_t i = 0; i < count; ++i)
+        text.push_back(static_cast<char16_t>(reader.U16()));
+    while (!text.empty() && text.back() == u'\0')
+        text.pop_back();
+    std::string converted;
+    if (platform::Utf16ToUtf8(text, converted))
+        name = converted;
 }
 
-void ReadBlock(const std::string& key, CSpanReader& data, LayerRecord& record)
+void ReadBlock(const std::string& key, CSpanReader& data, LayerRecord& record, std::string& patternId)
 {
     if (key == "lsct" || key == "lsdk")
         ReadDivider(data, record);
@@ -149,7 +122,7 @@ void ReadBlock(const std::string& key, CSpanReader& data, LayerRecord& record)
     else if (key == "vmsk" || key == "vsms")
         ReadVectorMask(data, record.vectorMask);
     else if (key == "SoCo" || key == "GdFl" || key == "PtFl")
-        ReadFillLayer(key, data, record);
+        ReadFillLayer(key, data, record, patternId);
 }
 
 } // namespace
@@ -178,7 +151,7 @@ bool FindNextSignature(CSpanReader& reader)
     return false;
 }
 
-void ReadLayerTaggedBlocks(CSpanReader& reader, bool bLargeDocument, LayerRecord& record)
+void ReadLayerTaggedBlocks(CSpanReader& reader, bool bLargeDocument, LayerRecord& record, std::string& patternId)
 {
     while (FindNextSignature(reader)) {
         char signature[4];
@@ -189,6 +162,6 @@ void ReadLayerTaggedBlocks(CSpanReader& reader, bool bLargeDocument, LayerRecord
         if (reader.Failed() || length > reader.Left())
             return;
         CSpanReader data = reader.Take(length);
-        ReadBlock(std::string(key, 4), data, record);
+        ReadBlock(std::string(key, 4), data, record, patternId);
     }
 }

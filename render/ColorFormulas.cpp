@@ -4,10 +4,11 @@
 // that the same inputs give the same integers on every machine. This file
 // is built without floating-point contraction (see render/CMakeLists.txt):
 // a fused multiply-add would round differently and move results by one.
-#include "psd/PsdDocument.h"
-#include "render/CmykFormula.h"
+#include "render/ColorFormulas.h"
 
 #include <cmath>
+
+namespace render {
 
 namespace {
 
@@ -43,7 +44,7 @@ double LabInverse(double t)
 
 } // namespace
 
-void CPsdDocument::XyzToRgb(double X, double Y, double Z, int& red, int& green, int& blue)
+void XyzToRgb(double X, double Y, double Z, int& red, int& green, int& blue)
 {
     const double x = X * 0.01;
     const double y = Y * 0.01;
@@ -61,7 +62,7 @@ void CPsdDocument::XyzToRgb(double X, double Y, double Z, int& red, int& green, 
     blue = static_cast<int>(EncodeSrgb(b) * 256.0);
 }
 
-void CPsdDocument::LabToRgb(int L, int a, int b, int& red, int& green, int& blue)
+void LabToRgb(int L, int a, int b, int& red, int& green, int& blue)
 {
     const double fy = (static_cast<double>(L) + 16.0) * kOneOver116;
     const double fx = a * 0.002 + fy;
@@ -70,7 +71,4 @@ void CPsdDocument::LabToRgb(int L, int a, int b, int& red, int& green, int& blue
     XyzToRgb(LabInverse(fx) * kWhiteX, LabInverse(fy) * kWhiteY, LabInverse(fz) * kWhiteZ, red, green, blue);
 }
 
-void CPsdDocument::CmykToRgb(double c, double m, double y, double k, int& red, int& green, int& blue)
-{
-    render::CmykToRgb(c, m, y, k, red, green, blue);
-}
+} // namespace render

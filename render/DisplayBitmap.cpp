@@ -1,23 +1,15 @@
 // The display bitmap: a white 24-bit bitmap of the picture's size that the
 // pixel conversion then writes into.
+#include "render/DisplayBitmap.h"
+
 #include "platform/core/gdi.h"
-#include "psd/PsdDocument.h"
 
-void CPsdDocument::CreateDisplayBitmap(std::int32_t nWidth, std::int32_t nHeight, std::int32_t nHorizontalResolution,
-                                       std::int32_t nVerticalResolution, std::int16_t nBitCount)
-{
-    MakeDisplayBitmap(nWidth, nHeight, nHorizontalResolution, nVerticalResolution, nBitCount, true);
-}
+namespace render {
 
-void CPsdDocument::CreateDisplayBitmapToCover(std::int32_t nWidth, std::int32_t nHeight,
-                                              std::int32_t nHorizontalResolution, std::int32_t nVerticalResolution)
+void MakeDisplayBitmap(HBITMAP& hBitmap, std::int32_t nWidth, std::int32_t nHeight, std::int32_t nHorizontalResolution,
+                       std::int32_t nVerticalResolution, std::int16_t nBitCount, BitmapStart start)
 {
-    MakeDisplayBitmap(nWidth, nHeight, nHorizontalResolution, nVerticalResolution, 24, false);
-}
-
-void CPsdDocument::MakeDisplayBitmap(std::int32_t nWidth, std::int32_t nHeight, std::int32_t nHorizontalResolution,
-                                     std::int32_t nVerticalResolution, std::int16_t nBitCount, bool bWhite)
-{
+    const bool bWhite = start == BitmapStart::kWhite;
     HDC hScreen = GetDC(nullptr);
     if (hScreen == nullptr)
         return;
@@ -43,23 +35,23 @@ void CPsdDocument::MakeDisplayBitmap(std::int32_t nWidth, std::int32_t nHeight, 
     // cover whole takes the old one's store over when it is of the same
     // size, so that a second picture of that size is not written into pages
     // the system must clear first.
-    HBITMAP hOld = m_hBitmap;
-    m_hBitmap = nullptr;
+    HBITMAP hOld = hBitmap;
+    hBitmap = nullptr;
     void* pBits = nullptr;
     if (bWhite) {
         if (hOld != nullptr)
             DeleteObject(hOld);
-        m_hBitmap = CreateDIBSection(hScreen, &info, DIB_RGB_COLORS, &pBits, nullptr, 0);
+        hBitmap = CreateDIBSection(hScreen, &info, DIB_RGB_COLORS, &pBits, nullptr, 0);
     } else {
         // Not cleared first either: at picture sizes that pass costs as much
         // as drawing the pixels.
-        m_hBitmap = platform::ReplaceDIBSectionToOverwrite(hOld, &info, &pBits);
+        hBitmap = platform::ReplaceDIBSectionToOverwrite(hOld, &info, &pBits);
     }
 
-    if (m_hBitmap != nullptr && bWhite) {
+    if (hBitmap != nullptr && bWhite) {
         HDC hMemory = CreateCompatibleDC(hScreen);
         if (hMemory != nullptr) {
-            HGDIOBJ hPrevious = SelectObject(hMemory, m_hBitmap);
+            HGDIOBJ hPrevious = SelectObject(hMemory, hBitmap);
             const RECT all = {0, 0, nWidth, nHeight};
             FillRect(hMemory, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
             if (hPrevious != nullptr)
@@ -70,3 +62,5 @@ void CPsdDocument::MakeDisplayBitmap(std::int32_t nWidth, std::int32_t nHeight, 
 
     ReleaseDC(nullptr, hScreen);
 }
+
+} // namespace render

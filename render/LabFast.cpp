@@ -3,7 +3,7 @@
 // for why its bytes are the exact formula's), else the exact formula.
 #include "render/LabFast.h"
 
-#include "psd/PsdDocument.h"
+#include "render/ColorFormulas.h"
 #include "render/LabVectorForm.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -36,7 +36,7 @@ __attribute__((target("avx2,fma"))) int UnpackThreeByteSamples(const BYTE* p, in
         const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const __m128i hi = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 16));
         const __m256i v = ThreeByteChannel(lo, hi, pickLoL, pickHiL);
-        // 25v / 64 rounded down.
+        // 25v / 64 rounded down, as LabFromEightBitSamples.
         const __m256i lightness = _mm256_srli_epi32(
             _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(v, 4), _mm256_slli_epi32(v, 3)), v), 6);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(L + i), lightness);
@@ -70,7 +70,7 @@ COLORREF ExactLabColor(std::int32_t L, std::int32_t a, std::int32_t b)
     int red = 0;
     int green = 0;
     int blue = 0;
-    CPsdDocument::LabToRgb(L, a, b, red, green, blue);
+    LabToRgb(L, a, b, red, green, blue);
     return LimitedRgb(red, green, blue);
 }
 
@@ -109,11 +109,23 @@ void LabSamplesToLimitedColors(const BYTE* pSamples, std::int64_t nStep, int cou
         int i = nStep == 3 && LabVectorFormAvailable() ? UnpackThreeByteSamples(p, n, L, a, b) : 0;
         for (; i < n; ++i) {
             const BYTE* q = p + i * nStep;
-            L[i] = (q[0] * 25) >> 6;
-            a[i] = q[1] - 128;
-            b[i] = q[2] - 128;
+            LabFromEightBitSamples(q[0], q[1], q[2], L[i], a[i], b[i]);
         }
         // Samples of 8 bits always give L 0..99 and a, b -128..127.
+        Colors(L, a, b, n, false, colors + done);
+    }
+}
+
+void LabPlanesToLimitedColors(const BYTE* const* pPlanes, int count, COLORREF* colors)
+{
+    constexpr int kPiece = 256;
+    std::int32_t L[kPiece];
+    std::int32_t a[kPiece];
+    std::int32_t b[kPiece];
+    for (int done = 0; done < count; done += kPiece) {
+        const int n = std::min(kPiece, count - done);
+        for (int i = 0; i < n; ++i)
+            LabFromEightBitSamples(pPlanes[0][done + i], pPlanes[1][done + i], pPlanes[2][done + i], L[i], a[i], b[i]);
         Colors(L, a, b, n, false, colors + done);
     }
 }

@@ -1,5 +1,5 @@
 // Lab colours for a run of pixels at once: the same colours as the exact
-// per-pixel formula (CPsdDocument::LabToRgb) limited to 0..255, worked out
+// per-pixel formula (render::LabToRgb) limited to 0..255, worked out
 // with vector arithmetic where the processor has it. The argument for why
 // the results are the formula's is in render/LabVectorForm.cpp.
 #pragma once
@@ -19,7 +19,7 @@ inline COLORREF LimitedRgb(int red, int green, int blue)
                static_cast<BYTE>(std::clamp(blue, 0, 255)));
 }
 
-// The exact formula (CPsdDocument::LabToRgb), limited.
+// The exact formula (render::LabToRgb), limited.
 COLORREF ExactLabColor(std::int32_t L, std::int32_t a, std::int32_t b);
 
 // colors[i] = LimitedRgb of LabToRgb(L[i], a[i], b[i]) for i < count, for
@@ -33,5 +33,17 @@ void LabToLimitedColors(const std::int32_t* L, const std::int32_t* a, const std:
 // At 8 bits the pixel conversion's scales are exactly 25/64 and 1, so L is
 // 25v/64 rounded down and a, b are v - 128.
 void LabSamplesToLimitedColors(const BYTE* pSamples, std::int64_t nStep, int count, COLORREF* colors);
+
+// The same for 8-bit samples from their planes: pixel i's L, a and b
+// samples are pPlanes[0][i], pPlanes[1][i] and pPlanes[2][i].
+void LabPlanesToLimitedColors(const BYTE* const* pPlanes, int count, COLORREF* colors);
+
+// The Lab value of 8-bit samples.
+inline void LabFromEightBitSamples(BYTE vL, BYTE va, BYTE vb, std::int32_t& L, std::int32_t& a, std::int32_t& b)
+{
+    L = (vL * 25) >> 6;
+    a = va - 128;
+    b = vb - 128;
+}
 
 } // namespace render

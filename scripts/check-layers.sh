@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Checks the include graph of the program's own code (everything but tests/):
-# the platform layer's rooms include only downwards (main -> framework ->
-# window -> core), Qt is included only in platform/window/ and
-# platform/main/, and no header includes itself back through others.
+# Checks the include graph of the program's own code (everything but the
+# tests, benchmarks and fuzzers): the front ends (app/, tools/) stand above
+# the conversion (render/), which stands above platform/core/; the reader
+# (psd/) stands above render/ and platform/core/; nothing includes app/ or
+# tools/ but themselves; the platform layer's rooms include only downwards
+# (main -> framework -> window -> core) and nothing above the platform; Qt
+# is included only in platform/window/ and platform/main/; and no header
+# includes itself back through others.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,6 +29,23 @@ room() {
   hits=$(sources "platform/$room" | xargs -r grep -HnE "$pattern" || true)
   [ -z "$hits" ] || fail "platform/$room includes a higher room:"$'\n'"$hits"
 }
+# allow FOLDER PREFIX...: of the program's own folders, files of FOLDER
+# include only what lies under one of the prefixes.
+allow() {
+  local folder=$1
+  shift
+  local allowed hits
+  allowed="#include \"($(IFS='|'; echo "$*"))/"
+  hits=$(sources "$folder" | xargs -r grep -HnE '#include "(platform|psd|render|app|tools)/' |
+    grep -vE "^[^:]+:[0-9]+:[[:space:]]*$allowed" || true)
+  [ -z "$hits" ] || fail "$folder includes what it may not:"$'\n'"$hits"
+}
+allow platform platform
+allow render render platform/core
+allow psd psd render platform/core
+allow app app psd render platform
+allow tools tools psd render platform
+
 room core window framework main
 room window framework main
 room framework main

@@ -26,9 +26,25 @@ struct GdiBitmap final : GdiObject {
     int nSelections = 0; // device contexts this bitmap is selected into
 
     // Memory of picture row y (0 = top row).
-    BYTE* Row(LONG y) { return pBits.get() + static_cast<std::size_t>(nHeight - 1 - y) * nStride; }
-    const BYTE* Row(LONG y) const { return pBits.get() + static_cast<std::size_t>(nHeight - 1 - y) * nStride; }
+    BYTE* Row(LONG y);
+    const BYTE* Row(LONG y) const { return const_cast<GdiBitmap*>(this)->Row(y); }
 };
+
+namespace platform {
+
+// Picture row y of a bottom-up store whose top picture row is pTopRow, rows
+// nStride bytes apart: the one place that knows the rows' order in memory.
+inline BYTE* PictureRow(BYTE* pTopRow, std::size_t nStride, LONG y)
+{
+    return pTopRow - static_cast<std::size_t>(y) * nStride;
+}
+
+} // namespace platform
+
+inline BYTE* GdiBitmap::Row(LONG y)
+{
+    return platform::PictureRow(pBits.get() + static_cast<std::size_t>(nHeight - 1) * nStride, nStride, y);
+}
 
 struct GdiBrush final : GdiObject {
     COLORREF color = 0;
@@ -73,16 +89,30 @@ inline int StretchSourceOffset(int d, int s, int n)
     return static_cast<int>(static_cast<long long>(d) * s / n);
 }
 
+namespace platform {
+
+// The memory of the n pixels from (x, y) rightwards, 3 bytes each in the
+// order blue, green, red, when n is at least 1 and all of them lie inside
+// the context's surface; null otherwise. With SetPixel the one way to a
+// pixel: a caller that writes whole runs tests the bounds once a run.
+inline BYTE* PixelRun(HDC hdc, int x, int y, int n)
+{
+    if (hdc == nullptr || n < 1 || x < 0 || static_cast<unsigned>(y) >= static_cast<unsigned>(hdc->nSurfaceHeight) ||
+        n > hdc->nSurfaceWidth - x)
+        return nullptr;
+    return PictureRow(hdc->pTopRow, hdc->nRowStride, y) + static_cast<std::size_t>(x) * 3;
+}
+
+} // namespace platform
+
 // Called once per pixel, so it does no lookup, locking or allocation: the
 // handle is the context itself, and the context holds the geometry of the
 // bitmap selected into it.
 inline COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color)
 {
-    if (hdc == nullptr || static_cast<unsigned>(x) >= static_cast<unsigned>(hdc->nSurfaceWidth) ||
-        static_cast<unsigned>(y) >= static_cast<unsigned>(hdc->nSurfaceHeight))
+    BYTE* pixel = platform::PixelRun(hdc, x, y, 1);
+    if (pixel == nullptr)
         return CLR_INVALID;
-    // Rows are stored bottom-up: picture row y lies y strides below the top row.
-    BYTE* pixel = hdc->pTopRow - static_cast<std::size_t>(y) * hdc->nRowStride + static_cast<std::size_t>(x) * 3;
     pixel[0] = GetBValue(color);
     pixel[1] = GetGValue(color);
     pixel[2] = GetRValue(color);
@@ -92,19 +122,6 @@ inline COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color)
 COLORREF GetPixel(HDC hdc, int x, int y);
 
 namespace platform {
-
-// Runs draw with a copy of hdc on the caller's stack, for SetPixel and
-// GetPixel only: the compiler then keeps the surface geometry in registers
-// instead of reloading it after every stored pixel.
-template <typename Draw> void DrawThroughLocalContext(HDC hdc, Draw draw)
-{
-    if (hdc == nullptr) {
-        draw(hdc);
-        return;
-    }
-    GdiDeviceContext local = *hdc;
-    draw(&local);
-}
 
 // CreateDIBSection for a caller that writes every pixel before anything
 // reads them, in place of hRetiring, a bitmap the caller gives up (or

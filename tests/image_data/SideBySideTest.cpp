@@ -1,12 +1,12 @@
 // Run-length channels read side by side give exactly what decoding channel
 // after channel gives: pieces of a channel decode to the same bytes as the
 // whole channel, and whenever the row byte counts do not match how the
-// channels really decode, the side-by-side reading refuses and the plain
-// one decides.
+// channels really decode, the scan of the run headers sends the load to
+// the plain decoding, which decides.
+#include "psd/BandedImageData.h"
 #include "psd/LoadResult.h"
 #include "psd/PackBits.h"
 #include "psd/PsdDocument.h"
-#include "psd/SideBySideDecode.h"
 #include "tests/support/BitmapPixels.h"
 #include "tests/support/MemoryStream.h"
 #include "tests/support/PackBitsEncoder.h"
@@ -67,14 +67,14 @@ std::vector<COLORREF> Picture(const PsdHeader& header, const Bytes& section)
     return BitmapPixels(document.m_hBitmap);
 }
 
+// Whether the scan lets the banded load read the channels side by side.
 bool ReadsSideBySideFrom(const PsdHeader& header, const Bytes& section)
 {
     SampleGeometry geometry;
     EXPECT_TRUE(SampleGeometry::FromHeader(header, geometry));
-    Bytes block(static_cast<std::size_t>(geometry.nBlockBytes));
     MemoryStream stream(section);
-    std::fseek(stream.Get(), 2, SEEK_SET); // behind the compression code
-    return ReadPackedSideBySide(stream.Get(), 2, geometry, header.nHeight, block.data());
+    std::vector<off_t> starts;
+    return ScanPackedChannels(stream.Get(), 2, geometry, header.nHeight, starts) == PackedLayout::kSideBySide;
 }
 
 TEST(PackBitsPart, PiecesOfAnySizeGiveTheWholeChannelsBytes)
@@ -105,6 +105,41 @@ void NoOpAfterChannelZero(int channel, int row, Bytes& packed)
     if (channel == 0 && row == kHeight - 1)
         packed.push_back(128);
 }
+
+// How writers lay their rows out: each row of each channel as the writer
+// packs it. Every layout is read side by side and gives the raw picture.
+struct WriterLayout {
+    const char* what;
+    void (*change)(int channel, int row, Bytes& packed);
+};
+const WriterLayout kWriterLayouts[] = {
+    {"each row packed alone (Photoshop, GIMP)", Unchanged},
+    {"every row ends with a no-op (ImageMagick)", [](int, int, Bytes& packed) { packed.push_back(128); }},
+    {"every row opens with a no-op", [](int, int, Bytes& packed) { packed.insert(packed.begin(), 128); }},
+    {"two no-ops behind each channel's last row",
+     [](int, int row, Bytes& packed) {
+         if (row == kHeight - 1)
+             packed.insert(packed.end(), {128, 128});
+     }},
+};
+
+TEST(SideBySide, EveryWritersLayoutIsReadSideBySide)
+{
+    for (const int channels : {1, 3, 4}) {
+        const PsdHeader header{static_cast<std::int16_t>(channels), kHeight, kWidth, 8,
+                               static_cast<std::int16_t>(channels == 4   ? 4
+                                                         : channels == 3 ? 3
+                                                                         : 1)};
+        const Bytes planes = Planes(channels, kHeight, kWidth);
+        const auto raw = Picture(header, RawImageData(planes));
+        for (const WriterLayout& layout : kWriterLayouts) {
+            SCOPED_TRACE(std::string(layout.what) + ", " + std::to_string(channels) + " channels");
+            const Bytes section = RleSection(planes, channels, kHeight, kWidth, layout.change);
+            EXPECT_TRUE(ReadsSideBySideFrom(header, section));
+            EXPECT_EQ(Picture(header, section), raw);
+        }
+    }
+}
 TEST(SideBySide, ReadsWhatChannelAfterChannelGivesOrRefuses)
 {
     for (const int channels : {3, 4}) {
@@ -129,10 +164,21 @@ TEST(SideBySide, ReadsWhatChannelAfterChannelGivesOrRefuses)
         EXPECT_FALSE(ReadsSideBySideFrom(header, lateStart)) << channels;
         EXPECT_EQ(Picture(header, lateStart), raw) << channels;
 
-        // A no-op header behind channel 0: channel 1 starts behind it.
+        // A no-op header behind channel 0, counted in its last row: the
+        // scan passes over it, as decoding channel after channel does.
         const Bytes noOp = RleSection(planes, channels, kHeight, kWidth, NoOpAfterChannelZero);
-        EXPECT_FALSE(ReadsSideBySideFrom(header, noOp)) << channels;
+        EXPECT_TRUE(ReadsSideBySideFrom(header, noOp)) << channels;
         EXPECT_EQ(Picture(header, noOp), raw) << channels;
+
+        // The same no-op left out of the counts: channel 1 would start on
+        // it and channel 2 a byte early, inside channel 1's runs.
+        Bytes earlyStart = noOp;
+        const std::size_t lastCount = 2 + 2 * (kHeight - 1);
+        const unsigned counted = (earlyStart[lastCount] << 8 | earlyStart[lastCount + 1]) - 1u;
+        earlyStart[lastCount] = static_cast<std::uint8_t>(counted >> 8);
+        earlyStart[lastCount + 1] = static_cast<std::uint8_t>(counted);
+        EXPECT_FALSE(ReadsSideBySideFrom(header, earlyStart)) << channels;
+        EXPECT_EQ(Picture(header, earlyStart), raw) << channels;
 
         // Channel 0's last run, three copies of 99 for its last byte, ends
         // two bytes past it: channel after channel, those bytes open channel
@@ -157,19 +203,19 @@ TEST(SideBySide, ReadsWhatChannelAfterChannelGivesOrRefuses)
     }
 }
 
-TEST(SideBySide, TakesTwoToEightChannelsOfOneByteSamples)
+TEST(SideBySide, TakesOneToEightChannelsOfOneByteSamples)
 {
     struct Case {
         PsdHeader header;
         bool bSideBySide;
     } cases[] = {
-        {{1, 4, 4, 8, 1}, false}, {{2, 4, 4, 8, 1}, true},   {{8, 4, 4, 8, 7}, true},
+        {{1, 4, 4, 8, 1}, true},  {{2, 4, 4, 8, 1}, true},   {{8, 4, 4, 8, 7}, true},
         {{9, 4, 4, 8, 7}, false}, {{4, 4, 4, 16, 4}, false}, {{3, 0, 4, 8, 3}, false},
     };
     for (const Case& c : cases) {
         SampleGeometry geometry;
         ASSERT_TRUE(SampleGeometry::FromHeader(c.header, geometry));
-        EXPECT_EQ(ReadsSideBySide(geometry), c.bSideBySide)
+        EXPECT_EQ(ConvertsInBands(geometry), c.bSideBySide)
             << c.header.nChannels << " channels, depth " << c.header.nDepth;
     }
 }

@@ -57,7 +57,8 @@ TEST(ReadFillLayer, ReadsAGradientFromItsDescriptor)
     const Bytes data = GradientData();
     CSpanReader reader(data.data(), data.size());
     LayerRecord record;
-    ASSERT_TRUE(ReadFillLayer("GdFl", reader, record));
+    std::string patternId;
+    ASSERT_TRUE(ReadFillLayer("GdFl", reader, record, patternId));
     EXPECT_EQ(record.nFillKind, FillKind::kGradient);
     const GradientFill& gradient = record.gradient;
     EXPECT_EQ(gradient.nType, GradientType::kRadial);

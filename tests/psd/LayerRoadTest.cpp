@@ -149,6 +149,31 @@ TEST(LayerRoad, DrawsADocumentWithoutCompositeAsItsCompositeWouldShow)
     EXPECT_EQ(BitmapPixels(document.m_hBitmap), (std::vector<COLORREF>{RGB(255, 0, 0), RGB(0, 128, 255)}));
 }
 
+TEST(LayerRoad, FillsAPatternLayerWithTheDocumentsPattern)
+{
+    // A 2 x 1 pattern, red then blue, under a pattern fill layer that covers
+    // a 4 x 1 document; a pattern of another mode or id is not used.
+    TestLayer fill;
+    fill.flags = 0x18;
+    fill.blocks = TaggedBlockBytes("PtFl", PatternFillData(u"the-id"));
+    const Bytes patterns = ByteWriter()
+                               .Append(PatternBytes("other-id", 3, 1, 1, {{0}, {255}, {0}}))
+                               .Append(PatternBytes("the-id", 1, 1, 1, {{0}}))
+                               .Append(PatternBytes("the-id", 3, 2, 1, {{255, 0}, {0, 0}, {0, 255}}))
+                               .Get();
+    PsdFile file;
+    file.header = HeaderBytes(3, 1, 4, 8, 3);
+    file.resources = VersionInfoResource(false);
+    file.layers = LayerSectionContent(LayerInfoBytes({fill}), TaggedBlockBytes("Patt", patterns));
+    file.imageData = RawImageData(Bytes(12, 255));
+    CPsdDocument document;
+    ASSERT_EQ(Load(document, file), LoadResult::kOk);
+    EXPECT_TRUE(document.m_bBuiltFromLayers);
+    const COLORREF red = RGB(255, 0, 0);
+    const COLORREF blue = RGB(0, 0, 255);
+    EXPECT_EQ(BitmapPixels(document.m_hBitmap), (std::vector<COLORREF>{red, blue, red, blue}));
+}
+
 TEST(LayerRoad, ChoosesItsRoadAsTheDocumentIsTold)
 {
     struct Case {

@@ -42,7 +42,7 @@ void Draw(HandMadeDocument& doc, const Samples& samples, std::int16_t channels, 
             planes[c][i] = samples[i * planes.size() + c];
         starts.push_back(planes[c].data());
     }
-    doc->ConvertCmykPlaneRows(starts.data(), 0, rows);
+    doc.ConvertPlanes(starts.data(), 0, rows);
 }
 
 const char* WayOf(bool fromPlanes)

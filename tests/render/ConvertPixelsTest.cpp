@@ -240,13 +240,13 @@ TEST(ConversionFrame, RgbPlaneRowsLandAtTheirRowsAndAreClipped)
     const BYTE* planes[] = {red, green, blue};
     HandMadeDocument doc(3, 3, 8, 2, 3);
     doc.MakeBitmap();
-    doc->ConvertRgbPlaneRows(planes, 1, 2);
+    doc.ConvertPlanes(planes, 1, 2);
     EXPECT_EQ(BitmapPixels(doc->m_hBitmap),
               (std::vector<COLORREF>{W, W, RGB(1, 5, 9), RGB(2, 6, 10), RGB(3, 7, 11), RGB(4, 8, 12)}));
 
     HandMadeDocument smaller(3, 3, 8, 2, 2);
     smaller->CreateDisplayBitmap(1, 1, 3780, 3780, 24);
-    smaller->ConvertRgbPlaneRows(planes, 0, 2);
+    smaller.ConvertPlanes(planes, 0, 2);
     EXPECT_EQ(BitmapPixels(smaller->m_hBitmap), std::vector<COLORREF>{RGB(1, 5, 9)});
 }
 
@@ -261,13 +261,13 @@ TEST(ConversionFrame, CmykPlaneRowsLandAtTheirRowsAndAreClipped)
     const BYTE* planes[] = {cyan, magenta, yellow, black};
     HandMadeDocument doc(4, 4, 8, 2, 3);
     doc.MakeBitmap();
-    doc->ConvertCmykPlaneRows(planes, 1, 2);
+    doc.ConvertPlanes(planes, 1, 2);
     EXPECT_EQ(BitmapPixels(doc->m_hBitmap),
               (std::vector<COLORREF>{W, W, Gray(253), RGB(0, 253, 253), Gray(253), Gray(0)}));
 
     HandMadeDocument smaller(4, 4, 8, 2, 2);
     smaller->CreateDisplayBitmap(1, 1, 3780, 3780, 24);
-    smaller->ConvertCmykPlaneRows(planes, 0, 2);
+    smaller.ConvertPlanes(planes, 0, 2);
     EXPECT_EQ(BitmapPixels(smaller->m_hBitmap), std::vector<COLORREF>{Gray(253)});
 }
 

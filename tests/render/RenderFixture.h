@@ -6,6 +6,7 @@
 
 #include "platform/core/gdi.h"
 #include "psd/PsdDocument.h"
+#include "render/RowConverter.h"
 #include "tests/support/BitmapPixels.h"
 
 #include <cstdint>
@@ -100,6 +101,15 @@ public:
     {
         const ExactBlock block(samples);
         m_doc.ConvertPixels(block.Get());
+    }
+
+    // Rows from the channels' planes, as a load that reads band by band
+    // draws them.
+    void ConvertPlanes(const BYTE* const* pPlanes, std::int32_t nFirstRow, std::int32_t nRows)
+    {
+        const auto converter = render::CRowConverter::Prepare(m_doc.DescribeSamples(render::SampleLayout::kPlanes));
+        if (converter)
+            converter->ConvertRows(m_doc.m_hBitmap, pPlanes, nFirstRow, nRows);
     }
 
     CPsdDocument& operator*() { return m_doc; }

@@ -184,3 +184,55 @@ inline Bytes SolidColorData(double red, double green, double blue)
     DescriptorKey(w, "Bl  ").Text("doub").Append(DoubleBytes(blue));
     return w.Get();
 }
+
+// A pattern fill block's data: version 16 and a descriptor naming the
+// pattern by its id.
+inline Bytes PatternFillData(const std::u16string& id)
+{
+    ByteWriter w;
+    w.U32(16);
+    UnicodeText(w, u"");
+    DescriptorKey(w, "null").U32(1);
+    DescriptorKey(w, "Ptrn").Text("Objc");
+    UnicodeText(w, u"");
+    DescriptorKey(w, "Ptrn").U32(2);
+    DescriptorKey(w, "Nm  ").Text("TEXT");
+    UnicodeText(w, u"dots");
+    DescriptorKey(w, "Idnt").Text("TEXT");
+    UnicodeText(w, id);
+    return w.Get();
+}
+
+// One pattern of a Patt block: planes of width x height raw 8-bit samples,
+// the colour channels and then, when given, the transparency.
+inline Bytes PatternBytes(const std::string& id, int mode, int width, int height, const std::vector<Bytes>& colors,
+                          const Bytes& alpha = {})
+{
+    auto array = [&](const Bytes& plane) {
+        ByteWriter a;
+        a.U32(8).U32(0).U32(0).U32(static_cast<std::uint32_t>(height)).U32(static_cast<std::uint32_t>(width));
+        a.U16(8).U8(0).Append(plane);
+        return ByteWriter().U32(1).Append(SectionBytes(a.Get())).Get();
+    };
+    ByteWriter list;
+    list.U32(0).U32(0).U32(static_cast<std::uint32_t>(height)).U32(static_cast<std::uint32_t>(width));
+    list.U32(static_cast<std::uint32_t>(colors.size()));
+    for (const Bytes& plane : colors)
+        list.Append(array(plane));
+    if (alpha.empty())
+        list.U32(0);
+    else
+        list.Append(array(alpha));
+    list.U32(0); // the sheet mask, not written
+    ByteWriter pattern;
+    pattern.U32(1).U32(static_cast<std::uint32_t>(mode)).U16(static_cast<unsigned>(height));
+    pattern.U16(static_cast<unsigned>(width));
+    UnicodeText(pattern, u"dots");
+    pattern.U8(static_cast<unsigned>(id.size())).Text(id);
+    pattern.U32(3).Append(SectionBytes(list.Get()));
+    ByteWriter w;
+    w.Append(SectionBytes(pattern.Get()));
+    while (w.Size() % 4 != 0)
+        w.U8(0);
+    return w.Get();
+}

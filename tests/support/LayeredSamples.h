@@ -1,6 +1,6 @@
 // Small layered documents saved without a real composite: a group holding a
 // run-length layer with a mask and a ZIP-compressed layer clipped to it, a
-// vector-masked solid colour fill on top. The robustness tests cut them, the
+// vector-masked solid colour fill and a pattern fill on top. The robustness tests cut them, the
 // fuzzers start from them.
 #pragma once
 
@@ -85,11 +85,25 @@ inline PsdFile LayeredSample(int mode, int depth)
                       .Append(TaggedBlockBytes("vmsk", SampleVectorMask()))
                       .Get();
 
+    TestLayer pattern;
+    pattern.name = "pattern";
+    pattern.opacity = 100;
+    pattern.flags = 0x18;
+    pattern.blocks = TaggedBlockBytes("PtFl", PatternFillData(u"sample"));
+    std::vector<Bytes> patternPlanes;
+    for (int c = 0; c < colors; ++c)
+        patternPlanes.push_back(LayerPlane(2, 2, 8, static_cast<unsigned>(c + 20)));
+    const Bytes patterns =
+        TaggedBlockBytes("Patt", PatternBytes("sample", mode, 2, 2, patternPlanes, {255, 0, 128, 255}));
+
     PsdFile file;
     file.header = HeaderBytes(colors, height, width, depth, mode);
     file.resources = VersionInfoResource(false);
-    const Bytes info = LayerInfoBytes({divider, base, clipped, group, fill});
-    file.layers = depth == 8 ? LayerSectionContent(info) : LayerSectionContent({}, TaggedBlockBytes("Lr16", info));
+    const Bytes info = LayerInfoBytes({divider, base, clipped, group, fill, pattern});
+    file.layers =
+        depth == 8
+            ? LayerSectionContent(info, patterns)
+            : LayerSectionContent({}, ByteWriter().Append(TaggedBlockBytes("Lr16", info)).Append(patterns).Get());
     file.imageData = RawImageData(Bytes(static_cast<std::size_t>(colors) * rowBytes * height, 255));
     return file;
 }

@@ -3,9 +3,11 @@
 // modes and the palette, so the two cannot drift apart.
 #pragma once
 
-#include "psd/PsdRecords.h"
+#include "render/SampleFormat.h"
 
 #include <cstdint>
+
+namespace render {
 
 // Channels the conversion reads a pixel for a colour mode; 0 for a mode it
 // cannot show (bitmap and unknown modes).
@@ -25,18 +27,21 @@ inline int ChannelsShown(std::int16_t nColorMode)
 
 // An indexed picture is drawn from a whole palette, and only when the file
 // had no colour-count resource (-1) or one above 0.
-inline bool PaletteShowable(const ColorModeData& colorModeData, std::int16_t nColorCount)
+inline bool PaletteShowable(const SampleFormat& format)
 {
-    return colorModeData.pData != nullptr && colorModeData.nLength == kPaletteBytes &&
-           (nColorCount > 0 || nColorCount == -1);
+    return format.pPalette != nullptr && format.nPaletteBytes == kPaletteBytes &&
+           (format.nColorCount > 0 || format.nColorCount == -1);
 }
 
-// True when the conversion can show a picture of this header: a mode it
-// knows, at least the channels it reads, and for indexed a usable palette.
-inline bool CanShowPicture(const PsdHeader& header, const ColorModeData& colorModeData, std::int16_t nColorCount)
+// True when the conversion can show a picture of this description: a mode
+// it knows, at least the channels it reads, and for indexed a usable
+// palette.
+inline bool CanShowPicture(const SampleFormat& format)
 {
-    const int needed = ChannelsShown(header.nColorMode);
-    if (needed == 0 || header.nChannels < needed)
+    const int needed = ChannelsShown(format.nColorMode);
+    if (needed == 0 || format.nChannels < needed)
         return false;
-    return header.nColorMode != ColorMode::kIndexed || PaletteShowable(colorModeData, nColorCount);
+    return format.nColorMode != ColorMode::kIndexed || PaletteShowable(format);
 }
+
+} // namespace render

@@ -1,0 +1,56 @@
+// Rows of samples into the display bitmap. A decoder describes its samples
+// once (render/SampleFormat.h); Prepare picks the one row routine that
+// turns such samples into the bitmap's bytes, and ConvertRows then walks
+// the rows it is handed, a band or the whole picture at a time.
+#pragma once
+
+#include "platform/core/win32.h"
+#include "render/SampleFormat.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace render {
+
+// What a row routine needs to know of the samples besides where they are.
+struct RowContext {
+    std::int64_t nStep = 0;        // interleaved: bytes from one pixel to the next
+    std::int64_t nSampleBytes = 0; // interleaved: bytes of one stored sample
+    std::int16_t nDepth = 0;
+    bool bBlack = false;            // CMYK and multichannel: a black channel is read
+    const BYTE* pPalette = nullptr; // indexed: 256 red, 256 green, 256 blue
+};
+
+// Writes n pixels (n >= 1) as blue, green, red into pBgr. Interleaved
+// samples: the first pixel's samples start at pSources[0] + nFirst.
+// Planes: pixel i is sample nFirst + i of each plane pSources[c].
+using RowRoutine = void (*)(const RowContext& context, BYTE* pBgr, const BYTE* const* pSources, std::int64_t nFirst,
+                            int n);
+
+class CRowConverter {
+public:
+    // The converter for samples of this description; nothing when the
+    // conversion draws nothing of them: a mode it does not show, indexed
+    // without a usable palette, multichannel of fewer than three channels,
+    // planes of other than one byte a sample or fewer than it reads.
+    static std::optional<CRowConverter> Prepare(const SampleFormat& format);
+
+    // Draws nRows rows of samples as picture rows nFirstRow on into the
+    // bitmap; pixels outside it are clipped, as SetPixel clips them.
+    // Interleaved: pSources[0] is a block of exactly those rows, and a
+    // pixel is drawn only when every byte it reads lies inside the block
+    // (a damaged header that promises fewer channels than the mode reads
+    // leaves the last pixels as they were). Planes: pSources[c] holds
+    // nRows × width samples of channel c.
+    void ConvertRows(HBITMAP hBitmap, const BYTE* const* pSources, std::int32_t nFirstRow, std::int32_t nRows) const;
+
+private:
+    CRowConverter() = default;
+
+    SampleFormat m_format;
+    RowContext m_context;
+    std::int64_t m_nPixelBytes = 0; // interleaved: bytes a pixel reads
+    RowRoutine m_routine = nullptr;
+};
+
+} // namespace render
