@@ -52,8 +52,14 @@ void CDrawing::WriteTarget(CCanvas& target, std::int32_t y, std::int32_t x, std:
     }
 }
 
-void CDrawing::PointAtRows(BlendRowArgs& args) const
+BlendRowArgs CDrawing::RowArgs(BlendMode mode, const LayerRect& area, bool bKeepAlpha) const
 {
+    BlendRowArgs args;
+    args.mode = mode;
+    args.nColors = m_nColors;
+    args.nCount = Width(area);
+    args.bKeepAlpha = bKeepAlpha;
+    args.nX = area.nLeft;
     for (int c = 0; c < m_nColors; ++c) {
         args.pSource[c] = m_pColorRows[c];
         args.pTarget[c] = m_pTargetRows[c];
@@ -61,6 +67,7 @@ void CDrawing::PointAtRows(BlendRowArgs& args) const
     args.pSourceAlpha = m_pAlphaRow;
     args.pTargetAlpha = m_pTargetRows[m_nColors];
     args.pScratch = m_pScratch;
+    return args;
 }
 
 bool CDrawing::DrawList(const std::vector<LayerNode>& nodes, CCanvas& target)
@@ -126,13 +133,7 @@ bool CDrawing::DrawLayer(std::size_t nRecord, CCanvas& target, BlendMode mode, f
     if (!pixels.Load()) {
         return false;
     }
-    BlendRowArgs args;
-    args.mode = mode;
-    args.nColors = m_nColors;
-    args.nCount = Width(reach);
-    args.bKeepAlpha = bKeepAlpha;
-    args.nX = reach.nLeft;
-    PointAtRows(args);
+    BlendRowArgs args = RowArgs(mode, reach, bKeepAlpha);
     for (std::int32_t y = reach.nTop; y < reach.nBottom; ++y) {
         pixels.Row(y, m_pColorRows, m_pAlphaRow);
         for (std::int32_t i = 0; i < args.nCount; ++i) {
@@ -238,13 +239,7 @@ bool CDrawing::BlendCanvas(const CCanvas& source, const std::size_t* pMaskRecord
             return false;
         }
     }
-    BlendRowArgs args;
-    args.mode = mode;
-    args.nColors = m_nColors;
-    args.nCount = Width(area);
-    args.bKeepAlpha = bKeepAlpha;
-    args.nX = area.nLeft;
-    PointAtRows(args);
+    BlendRowArgs args = RowArgs(mode, area, bKeepAlpha);
     for (std::int32_t y = area.nTop; y < area.nBottom; ++y) {
         for (int c = 0; c < m_nColors; ++c) {
             source.Read(c, y, area.nLeft, args.nCount, m_pColorRows[c]);

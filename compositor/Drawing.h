@@ -34,7 +34,8 @@ private:
     // The target's rows y, n values from x, to and from m_pTargetRows.
     void ReadTarget(const CCanvas& target, std::int32_t y, std::int32_t x, std::int32_t n);
     void WriteTarget(CCanvas& target, std::int32_t y, std::int32_t x, std::int32_t n);
-    void PointAtRows(BlendRowArgs& args) const;
+    // A blend over the row buffers, across area.
+    BlendRowArgs RowArgs(BlendMode mode, const LayerRect& area, bool bKeepAlpha) const;
 
     const LayerStack& m_stack;
     CMemoryTracker& m_tracker;
