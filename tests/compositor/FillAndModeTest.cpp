@@ -205,6 +205,21 @@ TEST(DocumentModeTest, SixteenBitSamplesKeepTheirPrecision)
     EXPECT_EQ(drawn.samples, (std::vector<unsigned>{1000, 32768, 65535}));
 }
 
+TEST(DocumentModeTest, SixteenBitMasksAreReadAtSixteenBits)
+{
+    LayerStack stack = Stack(2, 1, DocumentMode::kGrayscale, 16);
+    stack.layers.push_back(FlatLayer({0, 0, 1, 2}, {0}, 1.0, 16));
+    LayerRecord white = FlatLayer({0, 0, 1, 2}, {1}, 1.0, 16);
+    white.userMask.bPresent = true;
+    white.userMask.bounds = {0, 0, 1, 2};
+    white.channels.push_back(LayerChannel{LayerChannelId::kUserMask, Samples({0.25, 1000 / 65535.0}, 16)});
+    stack.layers.push_back(white);
+    const Drawn drawn = Draw(stack);
+    ASSERT_EQ(drawn.outcome, CompositeOutcome::kDrawn);
+    EXPECT_NEAR(drawn.samples[0], 16384, 1.0);
+    EXPECT_NEAR(drawn.samples[1], 1000, 1.0);
+}
+
 TEST(DocumentModeTest, ModesAndDepthsItCannotDrawAreRefused)
 {
     struct Case {
