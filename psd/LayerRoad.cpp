@@ -165,9 +165,10 @@ private:
     std::int64_t m_nRowsDone = 0;
 };
 
-// Whether the file holds at least the fewest bytes its image data can take:
-// a file cut short is refused by the image data stage, as it was before the
-// layers were read, even where its layers are whole.
+// Whether the file holds at least the fewest bytes its image data can take,
+// in a compression the image data stage reads: a file cut short, or one
+// whose size cannot vouch for the picture's, is refused by that stage as it
+// was before the layers were read, even where its layers are whole.
 bool HoldsImageData(FILE* stream, off_t imageDataStart, const SampleGeometry& geometry, std::int32_t height)
 {
     BYTE code[2];
@@ -180,7 +181,9 @@ bool HoldsImageData(FILE* stream, off_t imageDataStart, const SampleGeometry& ge
         fewest = geometry.nSectionBytes;
     else if (compression == Compression::kRunLength)
         fewest = geometry.nChannels * height * 2 + (geometry.nSectionBytes + 127) / 128 * 2;
-    return left < 0 || left >= fewest;
+    else
+        return false;
+    return left >= 0 && left >= fewest;
 }
 
 } // namespace

@@ -174,6 +174,33 @@ TEST(LayerRoad, FillsAPatternLayerWithTheDocumentsPattern)
     EXPECT_EQ(BitmapPixels(document.m_hBitmap), (std::vector<COLORREF>{red, blue, red, blue}));
 }
 
+TEST(LayerRoad, LeavesToTheImageDataWhatItsBytesCannotVouchFor)
+{
+    // A document of 20000 x 20000 pixels in a few hundred bytes: the size of
+    // its placeholder cannot vouch for the picture's, so the image data
+    // stage answers as it did before the layers were read.
+    struct Case {
+        const char* what;
+        Bytes imageData;
+        int result;
+    };
+    const Case cases[] = {
+        {"ZIP placeholder", ByteWriter().U16(2).Repeat(0, 64).Get(), LoadResult::kZipCompression},
+        {"ZIP with prediction", ByteWriter().U16(3).Repeat(0, 64).Get(), LoadResult::kZipPredictionCompression},
+        {"unknown compression", ByteWriter().U16(9).Repeat(0, 64).Get(), LoadResult::kUnknownCompression},
+        {"run-length, cut short", ByteWriter().U16(1).Repeat(0, 64).Get(), LoadResult::kTruncatedImageData},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PsdFile file = PlaceholderDocument(LayerSectionContent(LayerInfoBytes({RedLayer()})), false);
+        file.header = HeaderBytes(3, 20000, 20000, 8, 3);
+        file.imageData = c.imageData;
+        CPsdDocument document;
+        EXPECT_EQ(Load(document, file), c.result);
+        EXPECT_FALSE(document.m_bBuiltFromLayers);
+    }
+}
+
 TEST(LayerRoad, ChoosesItsRoadAsTheDocumentIsTold)
 {
     struct Case {
