@@ -95,7 +95,7 @@ void PrintMemorySummary()
     CompositeReport report;
     DrawOnce(stack, report);
     const double pixels = double{CompositorContent::kWidth} * CompositorContent::kHeight;
-    const double composite = pixels * 4 * sizeof(float);
+    const double composite = pixels * 4; // red, green, blue and alpha at 8 bits
     const double layer = pixels * 4;
     const double bound = kMemoryFactor * (composite + layer);
     std::printf("\ncomposite %.1f MB + one layer %.1f MB; asked for %.1f MB, held %.1f MB (tracked)\n", composite / 1e6,

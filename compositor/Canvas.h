@@ -1,5 +1,7 @@
-// A canvas: a rectangle of the document as colour planes and an alpha plane
-// of 0..1 values, not premultiplied, transparent at first. The composite is
+// A canvas: a rectangle of the document as colour planes and an alpha plane,
+// not premultiplied, transparent at first, kept as samples of the
+// document's depth as the editors keep them; the drawing reads its rows into
+// 0..1 values and writes them back. The composite is
 // one; a group drawn on its own and a layer with layers clipped to it get
 // one of their own rectangle. The memory tracker counts what the drawing
 // holds, so that the peak can be compared with what was asked for.
@@ -81,21 +83,26 @@ private:
 
 class CCanvas {
 public:
-    static std::uint64_t Bytes(const LayerRect& rect, int nColors);
+    static std::uint64_t Bytes(const LayerRect& rect, int nColors, int nDepth);
 
-    CCanvas(CMemoryTracker& tracker, const LayerRect& rect, int nColors);
+    // nDepth 8 or 16: the canvas keeps its values as samples of that depth.
+    CCanvas(CMemoryTracker& tracker, const LayerRect& rect, int nColors, int nDepth);
 
     const LayerRect& Rect() const { return m_rect; }
     int Colors() const { return m_nColors; }
-    // Row y (document rows) of a plane from the canvas's left edge.
-    float* Color(int nChannel, std::int32_t y) const { return Plane(nChannel, y); }
-    float* Alpha(std::int32_t y) const { return Plane(m_nColors, y); }
+    // Plane nPlane (0.. colour, Colors() the alpha) of document row y, n
+    // values from document column x, as 0..1 into pOut.
+    void Read(int nPlane, std::int32_t y, std::int32_t x, std::int32_t n, float* pOut) const;
+    // The same values back, rounded to the canvas's samples.
+    void Write(int nPlane, std::int32_t y, std::int32_t x, std::int32_t n, const float* pIn);
 
 private:
-    float* Plane(int nPlane, std::int32_t y) const;
+    std::int64_t Offset(int nPlane, std::int32_t y, std::int32_t x) const;
 
     LayerRect m_rect;
     int m_nColors;
+    bool m_bWide;
     std::int64_t m_nPlaneSize;
-    CTrackedArray<float> m_values;
+    CTrackedArray<BYTE> m_narrow;
+    CTrackedArray<std::uint16_t> m_wide;
 };

@@ -25,12 +25,49 @@ CDrawing::CDrawing(const LayerStack& stack, CMemoryTracker& tracker)
     : m_stack(stack), m_tracker(tracker), m_nColors(ColorChannelsOf(stack.nColorMode))
 {
     const auto nWidth = static_cast<std::uint64_t>(stack.nWidth);
-    m_rows.Allocate(tracker, nWidth * static_cast<std::uint64_t>(m_nColors + 1 + kBlendScratchRows));
-    for (int c = 0; c < m_nColors; ++c) {
-        m_pColorRows[c] = m_rows.Get() + c * nWidth;
+    m_rows.Allocate(tracker, nWidth * static_cast<std::uint64_t>(RowBuffersOf(m_nColors)));
+    float* row = m_rows.Get();
+    for (int c = 0; c < m_nColors; ++c, row += nWidth) {
+        m_pColorRows[c] = row;
     }
-    m_pAlphaRow = m_rows.Get() + m_nColors * nWidth;
-    m_pScratch = m_pAlphaRow + nWidth;
+    m_pAlphaRow = row;
+    row += nWidth;
+    for (int c = 0; c <= m_nColors; ++c, row += nWidth) {
+        m_pTargetRows[c] = row;
+    }
+    m_pScratch = row;
+}
+
+void CDrawing::ReadTarget(const CCanvas& target, std::int32_t y, std::int32_t x, std::int32_t n)
+{
+    for (int c = 0; c <= m_nColors; ++c) {
+        target.Read(c, y, x, n, m_pTargetRows[c]);
+    }
+}
+
+void CDrawing::WriteTarget(CCanvas& target, std::int32_t y, std::int32_t x, std::int32_t n)
+{
+    for (int c = 0; c <= m_nColors; ++c) {
+        target.Write(c, y, x, n, m_pTargetRows[c]);
+    }
+}
+
+BlendRowArgs CDrawing::RowArgs(BlendMode mode, const LayerRect& area, bool bKeepAlpha) const
+{
+    BlendRowArgs args;
+    args.mode = mode;
+    args.nColors = m_nColors;
+    args.nCount = Width(area);
+    args.bKeepAlpha = bKeepAlpha;
+    args.nX = area.nLeft;
+    for (int c = 0; c < m_nColors; ++c) {
+        args.pSource[c] = m_pColorRows[c];
+        args.pTarget[c] = m_pTargetRows[c];
+    }
+    args.pSourceAlpha = m_pAlphaRow;
+    args.pTargetAlpha = m_pTargetRows[m_nColors];
+    args.pScratch = m_pScratch;
+    return args;
 }
 
 bool CDrawing::DrawList(const std::vector<LayerNode>& nodes, CCanvas& target)
@@ -66,7 +103,7 @@ bool CDrawing::DrawClipGroup(const LayerNode& base, CCanvas& target)
     if (IsEmpty(reach)) {
         return true;
     }
-    CCanvas canvas(m_tracker, reach, m_nColors);
+    CCanvas canvas(m_tracker, reach, m_nColors, m_stack.nDepth);
     const bool bBase = base.bGroup
                            ? DrawGroup(base, canvas, false, true)
                            : DrawLayer(base.nRecord, canvas, BlendMode::kNormal, Factor(record.nFillOpacity), false);
@@ -96,29 +133,16 @@ bool CDrawing::DrawLayer(std::size_t nRecord, CCanvas& target, BlendMode mode, f
     if (!pixels.Load()) {
         return false;
     }
-    BlendRowArgs args;
-    args.mode = mode;
-    args.nColors = m_nColors;
-    args.nCount = Width(reach);
-    args.bKeepAlpha = bKeepAlpha;
-    args.nX = reach.nLeft;
-    const std::int32_t nOffset = reach.nLeft - target.Rect().nLeft;
-    for (int c = 0; c < m_nColors; ++c) {
-        args.pSource[c] = m_pColorRows[c];
-    }
-    args.pSourceAlpha = m_pAlphaRow;
-    args.pScratch = m_pScratch;
+    BlendRowArgs args = RowArgs(mode, reach, bKeepAlpha);
     for (std::int32_t y = reach.nTop; y < reach.nBottom; ++y) {
         pixels.Row(y, m_pColorRows, m_pAlphaRow);
         for (std::int32_t i = 0; i < args.nCount; ++i) {
             m_pAlphaRow[i] *= factor;
         }
-        for (int c = 0; c < m_nColors; ++c) {
-            args.pTarget[c] = target.Color(c, y) + nOffset;
-        }
-        args.pTargetAlpha = target.Alpha(y) + nOffset;
+        ReadTarget(target, y, reach.nLeft, args.nCount);
         args.nY = y;
         BlendRow(args);
+        WriteTarget(target, y, reach.nLeft, args.nCount);
     }
     return true;
 }
@@ -139,7 +163,7 @@ bool CDrawing::DrawGroup(const LayerNode& node, CCanvas& target, bool bKeepAlpha
     if (IsEmpty(reach) || factor <= 0.0f) {
         return true;
     }
-    CCanvas canvas(m_tracker, reach, m_nColors);
+    CCanvas canvas(m_tracker, reach, m_nColors, m_stack.nDepth);
     if (!DrawList(node.members, canvas)) {
         return false;
     }
@@ -162,14 +186,11 @@ bool CDrawing::DrawPassThrough(const LayerNode& node, CCanvas& target, float fac
     // The members go straight onto the canvas; where the group's opacity
     // and masks hold less than all, the canvas is mixed back towards what
     // it held before, premultiplied.
-    CCanvas saved(m_tracker, reach, m_nColors);
-    const std::int32_t nOffset = reach.nLeft - target.Rect().nLeft;
+    CCanvas saved(m_tracker, reach, m_nColors, m_stack.nDepth);
     const std::int32_t nWidth = Width(reach);
     for (std::int32_t y = reach.nTop; y < reach.nBottom; ++y) {
-        for (int c = 0; c <= m_nColors; ++c) {
-            const float* from = (c < m_nColors ? target.Color(c, y) : target.Alpha(y)) + nOffset;
-            std::copy(from, from + nWidth, c < m_nColors ? saved.Color(c, y) : saved.Alpha(y));
-        }
+        ReadTarget(target, y, reach.nLeft, nWidth);
+        WriteTarget(saved, y, reach.nLeft, nWidth);
     }
     if (!DrawList(node.members, target)) {
         return false;
@@ -178,21 +199,28 @@ bool CDrawing::DrawPassThrough(const LayerNode& node, CCanvas& target, float fac
     if (!masks.Load()) {
         return false;
     }
+    float* weight = m_pAlphaRow;
+    float* before = m_pScratch;
     for (std::int32_t y = reach.nTop; y < reach.nBottom; ++y) {
-        std::fill(m_pAlphaRow, m_pAlphaRow + nWidth, factor);
-        masks.ApplyMasks(y, m_pAlphaRow);
-        float* alpha = target.Alpha(y) + nOffset;
-        const float* before = saved.Alpha(y);
+        std::fill(weight, weight + nWidth, factor);
+        masks.ApplyMasks(y, weight);
+        ReadTarget(target, y, reach.nLeft, nWidth);
+        saved.Read(m_nColors, y, reach.nLeft, nWidth, before);
+        for (int c = 0; c < m_nColors; ++c) {
+            saved.Read(c, y, reach.nLeft, nWidth, m_pColorRows[c]);
+        }
+        float* alpha = m_pTargetRows[m_nColors];
         for (std::int32_t i = 0; i < nWidth; ++i) {
-            const float w = m_pAlphaRow[i];
+            const float w = weight[i];
             const float a = before[i] + w * (alpha[i] - before[i]);
             for (int c = 0; c < m_nColors; ++c) {
-                float& color = target.Color(c, y)[nOffset + i];
-                const float premultiplied = saved.Color(c, y)[i] * before[i] * (1.0f - w) + color * alpha[i] * w;
+                float& color = m_pTargetRows[c][i];
+                const float premultiplied = m_pColorRows[c][i] * before[i] * (1.0f - w) + color * alpha[i] * w;
                 color = a > 0.0f ? premultiplied / a : 0.0f;
             }
             alpha[i] = a;
         }
+        WriteTarget(target, y, reach.nLeft, nWidth);
     }
     return true;
 }
@@ -211,31 +239,22 @@ bool CDrawing::BlendCanvas(const CCanvas& source, const std::size_t* pMaskRecord
             return false;
         }
     }
-    BlendRowArgs args;
-    args.mode = mode;
-    args.nColors = m_nColors;
-    args.nCount = Width(area);
-    args.bKeepAlpha = bKeepAlpha;
-    args.nX = area.nLeft;
-    args.pSourceAlpha = m_pAlphaRow;
-    args.pScratch = m_pScratch;
-    const std::int32_t nSourceOffset = area.nLeft - source.Rect().nLeft;
-    const std::int32_t nTargetOffset = area.nLeft - target.Rect().nLeft;
+    BlendRowArgs args = RowArgs(mode, area, bKeepAlpha);
     for (std::int32_t y = area.nTop; y < area.nBottom; ++y) {
-        const float* alpha = source.Alpha(y) + nSourceOffset;
+        for (int c = 0; c < m_nColors; ++c) {
+            source.Read(c, y, area.nLeft, args.nCount, m_pColorRows[c]);
+        }
+        source.Read(m_nColors, y, area.nLeft, args.nCount, m_pAlphaRow);
         for (std::int32_t i = 0; i < args.nCount; ++i) {
-            m_pAlphaRow[i] = alpha[i] * factor;
+            m_pAlphaRow[i] *= factor;
         }
         if (masks) {
             masks->ApplyMasks(y, m_pAlphaRow);
         }
-        for (int c = 0; c < m_nColors; ++c) {
-            args.pSource[c] = source.Color(c, y) + nSourceOffset;
-            args.pTarget[c] = target.Color(c, y) + nTargetOffset;
-        }
-        args.pTargetAlpha = target.Alpha(y) + nTargetOffset;
+        ReadTarget(target, y, area.nLeft, args.nCount);
         args.nY = y;
         BlendRow(args);
+        WriteTarget(target, y, area.nLeft, args.nCount);
     }
     return true;
 }

@@ -31,15 +31,29 @@ private:
     bool DrawPassThrough(const LayerNode& node, CCanvas& target, float factor);
     bool BlendCanvas(const CCanvas& source, const std::size_t* pMaskRecord, CCanvas& target, BlendMode mode,
                      float factor, bool bKeepAlpha);
+    // The target's rows y, n values from x, to and from m_pTargetRows.
+    void ReadTarget(const CCanvas& target, std::int32_t y, std::int32_t x, std::int32_t n);
+    void WriteTarget(CCanvas& target, std::int32_t y, std::int32_t x, std::int32_t n);
+    // A blend over the row buffers, across area.
+    BlendRowArgs RowArgs(BlendMode mode, const LayerRect& area, bool bKeepAlpha) const;
 
     const LayerStack& m_stack;
     CMemoryTracker& m_tracker;
     int m_nColors;
-    CTrackedArray<float> m_rows; // colour rows, the alpha row, the blend's rows, each a document row wide
+    // Rows a document row wide: the source's colours and alpha, the target's
+    // colours and alpha read from its canvas, the blend's working rows.
+    CTrackedArray<float> m_rows;
     float* m_pColorRows[kMaxColorChannels] = {};
     float* m_pAlphaRow = nullptr;
-    float* m_pScratch = nullptr; // the blend's working rows
+    float* m_pTargetRows[kMaxColorChannels + 1] = {}; // the last is the alpha
+    float* m_pScratch = nullptr;
 };
+
+// The row buffers of a drawing, in floats a document row wide.
+constexpr int RowBuffersOf(int nColors)
+{
+    return 2 * (nColors + 1) + kBlendScratchRows;
+}
 
 // Shared by the walk and its plan.
 inline float Factor(BYTE nValue)

@@ -44,13 +44,13 @@ std::uint64_t GroupPeak(const LayerStack& stack, const LayerNode& node, const La
         if (IsEmpty(reach)) {
             return 0;
         }
-        return SaturatingAdd(CCanvas::Bytes(reach, nColors),
+        return SaturatingAdd(CCanvas::Bytes(reach, nColors, stack.nDepth),
                              std::max(ListPeak(stack, node.members, target), MaskPeak(stack, node.nRecord, reach)));
     }
     if (IsEmpty(reach)) {
         return 0;
     }
-    return SaturatingAdd(CCanvas::Bytes(reach, nColors),
+    return SaturatingAdd(CCanvas::Bytes(reach, nColors, stack.nDepth),
                          std::max(ListPeak(stack, node.members, reach), MaskPeak(stack, node.nRecord, reach)));
 }
 
@@ -70,7 +70,7 @@ std::uint64_t NodePeak(const LayerStack& stack, const LayerNode& node, const Lay
         for (const LayerNode& clip : node.clipped) {
             nInner = std::max(nInner, NodePeak(stack, clip, reach, true, false));
         }
-        return SaturatingAdd(CCanvas::Bytes(reach, ColorChannelsOf(stack.nColorMode)), nInner);
+        return SaturatingAdd(CCanvas::Bytes(reach, ColorChannelsOf(stack.nColorMode), stack.nDepth), nInner);
     }
     if (node.bGroup) {
         return GroupPeak(stack, node, target, bKeepAlpha, bBaseOfClip);
@@ -93,7 +93,7 @@ bool HasMasks(const LayerRecord& record)
 std::uint64_t CDrawing::PeakBytes(const LayerStack& stack, const std::vector<LayerNode>& nodes, const LayerRect& target)
 {
     const std::uint64_t nRows = static_cast<std::uint64_t>(std::max(stack.nWidth, 0)) *
-                                static_cast<std::uint64_t>(ColorChannelsOf(stack.nColorMode) + 1 + kBlendScratchRows) *
+                                static_cast<std::uint64_t>(RowBuffersOf(ColorChannelsOf(stack.nColorMode))) *
                                 sizeof(float);
     return SaturatingAdd(nRows, ListPeak(stack, nodes, target));
 }

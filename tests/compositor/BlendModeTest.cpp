@@ -122,11 +122,7 @@ TEST_P(SeparableModeTest, OverNothingShowsTheLayerItself)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SeparableModeTest, testing::ValuesIn(kSeparable),
-                         [](const testing::TestParamInfo<SeparableCase>& info) {
-                             std::string name = info.param.what;
-                             std::replace(name.begin(), name.end(), ' ', '_');
-                             return name;
-                         });
+                         [](const testing::TestParamInfo<SeparableCase>& info) { return CaseName(info.param.what); });
 
 // The non-separable modes, written out from the W3C definitions in doubles.
 using Rgb = std::array<double, 3>;
@@ -219,11 +215,7 @@ TEST_P(WholeColorModeTest, MixesEveryPairOfColoursAsTheFormulaSays)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, WholeColorModeTest, testing::ValuesIn(kWholeColor),
-                         [](const testing::TestParamInfo<WholeColorCase>& info) {
-                             std::string name = info.param.what;
-                             std::replace(name.begin(), name.end(), ' ', '_');
-                             return name;
-                         });
+                         [](const testing::TestParamInfo<WholeColorCase>& info) { return CaseName(info.param.what); });
 
 TEST(DissolveTest, DrawsEachPixelWholeOrNotAtAllInTheShareOfItsOpacity)
 {

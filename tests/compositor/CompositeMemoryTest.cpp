@@ -107,13 +107,8 @@ TEST_P(PlanTest, AsksTheBudgetOnceForAtLeastWhatItHolds)
     EXPECT_LE(drawn.report.nPeakBytes, drawn.report.nPlannedBytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stacks, PlanTest, testing::ValuesIn(kPlans), [](const testing::TestParamInfo<PlanCase>& info) {
-    std::string name;
-    for (const char* p = info.param.what; *p != '\0'; ++p) {
-        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    }
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Stacks, PlanTest, testing::ValuesIn(kPlans),
+                         [](const testing::TestParamInfo<PlanCase>& info) { return CaseName(info.param.what); });
 
 TEST(CompositeMemoryTest, HoldsTheCompositeAndOneLayerAtATime)
 {

@@ -2,7 +2,6 @@
 // each on a few pixels whose right values are worked out by hand.
 #include "StackBuilder.h"
 
-#include <cctype>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -237,12 +236,6 @@ TEST_P(LayerStructureTest, DrawsTheKnownPixels)
 }
 
 INSTANTIATE_TEST_SUITE_P(Stacks, LayerStructureTest, testing::ValuesIn(kStacks),
-                         [](const testing::TestParamInfo<StackCase>& info) {
-                             std::string name;
-                             for (const char* p = info.param.what; *p != '\0'; ++p) {
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             }
-                             return name;
-                         });
+                         [](const testing::TestParamInfo<StackCase>& info) { return CaseName(info.param.what); });
 
 } // namespace

@@ -1,7 +1,6 @@
 // Pixel masks and vector masks: where they hide a layer and where not.
 #include "StackBuilder.h"
 
-#include <cctype>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -180,13 +179,8 @@ TEST_P(MaskTest, ShowsTheLayerWhereTheMaskSays)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Masks, MaskTest, testing::ValuesIn(kMasks), [](const testing::TestParamInfo<MaskCase>& info) {
-    std::string name;
-    for (const char* p = info.param.what; *p != '\0'; ++p) {
-        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    }
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Masks, MaskTest, testing::ValuesIn(kMasks),
+                         [](const testing::TestParamInfo<MaskCase>& info) { return CaseName(info.param.what); });
 
 TEST(VectorMaskTest, CurvedEdgesAreSmoothedAndTheAreaIsRight)
 {

@@ -6,6 +6,7 @@
 #include "compositor/CompositeReport.h"
 #include "compositor/LayerStack.h"
 
+#include <cctype>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -115,4 +116,15 @@ inline Drawn Draw(const LayerStack& stack, const CompositeBudget& budget = {})
         },
         drawn.report);
     return drawn;
+}
+
+// A test name from a case's description: letters and digits kept, the rest
+// as underscores.
+inline std::string CaseName(const char* pWhat)
+{
+    std::string name;
+    for (const char* p = pWhat; *p != '\0'; ++p) {
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    }
+    return name;
 }
