@@ -84,7 +84,7 @@ const StoredPattern* PatternOf(const ParsedLayers& parsed, std::size_t layer, st
 // Hands each pattern fill the pixels of the pattern it names, when they are
 // of the document's mode; the layer keeps its own scale and phase. The
 // copies are counted, with the patterns themselves, before they are made.
-bool GivePatterns(ParsedLayers& parsed, std::int16_t mode, std::uint64_t& patternBytes)
+bool GivePatterns(CPsdDocument& document, ParsedLayers& parsed, std::int16_t mode, std::uint64_t& patternBytes)
 {
     patternBytes = 0;
     for (const StoredPattern& pattern : parsed.patterns)
@@ -93,7 +93,7 @@ bool GivePatterns(ParsedLayers& parsed, std::int16_t mode, std::uint64_t& patter
         if (const StoredPattern* pattern = PatternOf(parsed, i, mode); pattern != nullptr)
             patternBytes += PixelBytes(pattern->fill);
     }
-    if (!WithinMemoryLimit(patternBytes))
+    if (!WithinMemoryLimit(document, patternBytes, true))
         return false;
     for (std::size_t i = 0; i < parsed.layers.size(); ++i) {
         PatternFill& fill = parsed.layers[i].pattern;
@@ -208,7 +208,12 @@ int DrawFromLayers(CPsdDocument& document, FILE* stream, off_t nSectionStart, of
     if (fseeko(stream, nSectionStart, SEEK_SET) != 0)
         return kNotDrawnFromLayers;
     ParsedLayers parsed;
-    switch (ReadLayerSection(stream, false, parsed)) {
+    // What the reader keeps is claimed as the whole load: the display bitmap
+    // the road will make is counted with it.
+    const LayerMemoryCheck within = [&document](std::uint64_t nBytes) {
+        return WithinMemoryLimit(document, nBytes, true);
+    };
+    switch (ReadLayerSection(stream, false, parsed, within)) {
     case LayerSectionRead::kOk: break;
     case LayerSectionRead::kOverMemoryLimit: return LoadResult::kImageDataFailed;
     default: return kNotDrawnFromLayers;
@@ -217,7 +222,7 @@ int DrawFromLayers(CPsdDocument& document, FILE* stream, off_t nSectionStart, of
         return kNotDrawnFromLayers;
 
     std::uint64_t patternBytes = 0;
-    if (!GivePatterns(parsed, header.nColorMode, patternBytes))
+    if (!GivePatterns(document, parsed, header.nColorMode, patternBytes))
         return LoadResult::kImageDataFailed;
     LayerStack stack;
     stack.nColorMode = header.nColorMode;
@@ -262,7 +267,7 @@ int DrawFromLayers(CPsdDocument& document, FILE* stream, off_t nSectionStart, of
                                    DecoderWorkingBytes(0, 0, 0);
     bool bitmapMade = false;
     const CompositeOutcome outcome = CompositeLayers(
-        stack, [&](std::uint64_t nPeakBytes) { return WithinMemoryLimit(nPeakBytes + ownBytes); },
+        stack, [&](std::uint64_t nPeakBytes) { return WithinMemoryLimit(document, nPeakBytes + ownBytes, true); },
         [&](const BYTE* pSamples, std::int32_t nFirstRow, std::int32_t nRows) {
             if (!bitmapMade) {
                 document.CreateDisplayBitmapToCover(header.nWidth, header.nHeight, horizontal, vertical);

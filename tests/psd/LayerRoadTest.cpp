@@ -1,5 +1,4 @@
 #include "psd/LoadResult.h"
-#include "psd/MemoryLimit.h"
 #include "psd/PsdDocument.h"
 #include "tests/support/BitmapPixels.h"
 #include "tests/support/LayerBuilder.h"
@@ -247,11 +246,10 @@ TEST(LayerRoad, RefusesLayersBeyondTheMemoryLimitWhileTheEarlierPictureStays)
     PsdFile large = PlaceholderDocument(LayerSectionContent(LayerInfoBytes({RedLayer()})), false);
     large.header = HeaderBytes(3, 1000, 1000, 8, 3);
     large.imageData = ByteWriter().U16(1).Repeat(0, 3 * 1000 * 2 + (3 * 1000 * 1000 + 127) / 128 * 2).Get();
-    SetLoadMemoryLimit(1u << 20);
-    const int result = Load(document, large);
-    SetLoadMemoryLimit(0);
-    EXPECT_EQ(result, LoadResult::kImageDataFailed);
-    EXPECT_TRUE(LastLoadExceededMemoryLimit());
+    document.m_loadOptions.nMemoryLimit = 1u << 20;
+    EXPECT_EQ(Load(document, large), LoadResult::kImageDataFailed);
+    EXPECT_EQ(document.m_loadFailure.nLimitBytes, 1u << 20);
+    EXPECT_GE(document.m_loadFailure.nNeedBytes, 3000000u) << "the display bitmap at least";
     EXPECT_EQ(document.m_hBitmap, earlier);
 }
 
