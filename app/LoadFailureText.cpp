@@ -1,10 +1,8 @@
 #include "app/LoadFailureText.h"
 
-#include "platform/core/crt.h"
-#include "psd/LoadResult.h"
+#include "psd/LoadFailureWords.h"
 
 #include <string>
-#include <utility>
 
 namespace {
 
@@ -19,22 +17,12 @@ std::string Capitalised(std::string text)
 
 } // namespace
 
-CString LoadFailureText(const CString& strPath, int nLoadResult, int nOpenError)
+CString LoadFailureText(const CString& strPath, int nLoadResult, const LoadFailure& failure)
 {
     CString text(u"\u201C");
     text += strPath;
     text += CString(u"\u201D cannot be shown.\n\n");
-    text += CString::FromUtf8(Capitalised(LoadResult::Meaning(nLoadResult)));
-    // The system's reason comes in the user's language, as the C library
-    // words it under the locale the application took from the environment;
-    // a reason that is not UTF-8 is left out rather than shown garbled.
-    if (nLoadResult == LoadResult::kCannotOpen && nOpenError != 0) {
-        std::u16string systemReason;
-        if (platform::Utf8ToUtf16(platform::OpenFailureReason(nOpenError), systemReason)) {
-            text += CString(u": ");
-            text += CString(std::move(systemReason));
-        }
-    }
+    text += CString::FromUtf8(Capitalised(LoadFailureWords(nLoadResult, failure)));
     text += CString(u".");
     return text;
 }

@@ -2,6 +2,8 @@
 
 #include "app/ApplyDialogLayout.h"
 #include "app/resource.h"
+#include "platform/framework/afxdlgs.h"
+#include "psd/MemoryLimit.h"
 
 #include <utility>
 
@@ -37,6 +39,11 @@ CQuarnelDlg::CQuarnelDlg(CWnd* pParent)
     : CDialog(IDD_MAIN, pParent), m_hIcon(LoadIconW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDI_MAIN))),
       m_nLoadResult(kNothingLoaded)
 {
+    // Each load of the viewer's life has the limit the environment gave at
+    // start, or the default one.
+    std::uint64_t limit = 0;
+    if (EnvironmentMemoryLimit(limit))
+        m_document.m_loadOptions.nMemoryLimit = limit;
 }
 
 // The document releases what it owns; the icon stays with the program.
@@ -62,6 +69,11 @@ void CQuarnelDlg::OpenFileSoon(CString strPath)
 
 LRESULT CQuarnelDlg::OnOpenWaitingFile(WPARAM, LPARAM)
 {
+    // The box's own loop brings this message too: the file waits for the
+    // box to close, else every failed hand-over would stack a box on the
+    // one before.
+    if (m_bMessageBoxShown)
+        return 0;
     // Taken first: a file handed over while this one loads or its failure
     // is shown waits for a message of its own.
     CString strPath = std::move(m_strFileToOpen);
@@ -69,6 +81,16 @@ LRESULT CQuarnelDlg::OnOpenWaitingFile(WPARAM, LPARAM)
     if (!strPath.IsEmpty())
         OpenFile(std::move(strPath));
     return 0;
+}
+
+int CQuarnelDlg::ShowMessageBox(LPCWSTR lpszText, UINT nType)
+{
+    m_bMessageBoxShown = true;
+    const int nResult = AfxMessageBox(lpszText, nType, 0);
+    m_bMessageBoxShown = false;
+    if (!m_strFileToOpen.IsEmpty() && m_hWnd != nullptr)
+        ::PostMessageW(m_hWnd, kOpenWaitingFile, 0, 0);
+    return nResult;
 }
 
 BOOL CQuarnelDlg::PreTranslateMessage(MSG* pMsg)

@@ -21,6 +21,10 @@ public:
     // files that come faster than they are opened, the latest is opened.
     void OpenFileSoon(CString strPath);
 
+    // Shows a message box over the dialog. One box at a time: a file handed
+    // over while a box is up waits until it is closed.
+    int ShowMessageBox(LPCWSTR lpszText, UINT nType);
+
     // The keyboard's shortcuts, before the key reaches a control.
     BOOL PreTranslateMessage(MSG* pMsg) override;
 
@@ -42,4 +46,6 @@ public:
     CPsdDocument m_document;
     // The file OpenFileSoon was given, until its message comes; empty then.
     CString m_strFileToOpen;
+    // True while ShowMessageBox's box is up.
+    bool m_bMessageBoxShown = false;
 };

@@ -5,8 +5,6 @@
 #include "app/resource.h"
 #include "platform/framework/afxdlgs.h"
 
-#include <cerrno>
-
 namespace {
 
 constexpr DWORD kOpenFlags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
@@ -30,14 +28,10 @@ void CQuarnelDlg::OnOpen()
 
 bool CQuarnelDlg::OpenFile(CString strPath)
 {
-    int nOpenError = 0;
     {
         // The load runs to its end inside the click; the pointer says so.
         CWaitCursor wait;
-        errno = 0;
         m_nLoadResult = m_document.Load(strPath);
-        // Taken before the pointer is given back, which may set errno again.
-        nOpenError = errno;
     }
     // Erased either way: nothing of a larger earlier picture is left, and
     // after a failure no earlier picture stands as if it were the new file.
@@ -45,13 +39,13 @@ bool CQuarnelDlg::OpenFile(CString strPath)
     if (m_nLoadResult == 0)
         return true;
     UpdateWindow();
-    AfxMessageBox(LoadFailureText(strPath, m_nLoadResult, nOpenError), MB_OK | MB_ICONEXCLAMATION, 0);
+    ShowMessageBox(LoadFailureText(strPath, m_nLoadResult, m_document.m_loadFailure), MB_OK | MB_ICONEXCLAMATION);
     return false;
 }
 
 void CQuarnelDlg::OnAbout()
 {
-    AfxMessageBox(kAboutText, MB_OK, 0);
+    ShowMessageBox(kAboutText, MB_OK);
 }
 
 void CQuarnelDlg::OnPaint()

@@ -169,6 +169,7 @@ std::vector<BenchPicture> BenchPictureSet()
         {"rgb8_rle_2048", 3, 3, 8, 2048, true, true, {}, 0},
         {"rgb8_rle_1024", 3, 3, 8, 1024, true, true, {}, 0},
         {"rgb8_rle_8192", 3, 3, 8, 8192, true, false, {}, 0},
+        {"rgb8_raw_8192", 3, 3, 8, 8192, false, false, {}, 0},
     };
 }
 

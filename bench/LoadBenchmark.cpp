@@ -30,6 +30,7 @@ constexpr double kModeRatioTarget = 1.5;       // CMYK, gray ns/px / RGB 8-bit r
 constexpr double kGrowthTarget = 4.4;          // time at twice the side / time at the side
 constexpr double kMemoryBitmapFactor = 3.3;    // peak <= factor x bitmap bytes + file bytes
 constexpr double kLabNanosecondsTarget = 20.0; // Lab 8-bit whole load, ns a pixel
+constexpr double kSteadyTarget = 1.5;          // worst repetition / median, rgb8_raw_8192
 // A load converted band by band (8 bits a sample) holds little beside the
 // bitmap: peak heap <= factor x bitmap bytes + allowance.
 constexpr double kBandedBitmapFactor = 1.1;
@@ -80,10 +81,18 @@ void BenchStb(benchmark::State& state, const BenchPicture* picture)
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// Prints as the console reporter does and keeps each benchmark's time a
-// load in seconds: the best repetition when there are repetitions, else the
-// run. On a shared machine the best of a few is the figure least disturbed
-// by other work; ours and the peer's are taken the same way.
+// The times of one benchmark's repetitions, in seconds a load.
+struct RunTimes {
+    double best = 0.0;
+    double median = 0.0;
+    double worst = 0.0;
+};
+
+// Prints as the console reporter does and keeps each benchmark's best,
+// median and worst repetition (all three the run's time when it was not
+// repeated). On a shared machine the best of a few is the figure least
+// disturbed by other work, so the comparisons use it, ours and the peer's
+// taken the same way; the median and the worst tell how steady it is.
 class CSummaryReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
@@ -93,13 +102,19 @@ public:
                 continue;
             const std::string name = run.run_name.function_name;
             const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            if (run.run_type == Run::RT_Aggregate) {
-                if (run.aggregate_name == "min") {
-                    m_seconds[name] = seconds;
-                    m_bBest[name] = true;
-                }
-            } else if (!m_bBest[name]) {
-                m_seconds[name] = seconds;
+            RunTimes& times = m_times[name];
+            if (run.run_type != Run::RT_Aggregate) {
+                if (!m_bAggregated[name])
+                    times = RunTimes{seconds, seconds, seconds};
+                continue;
+            }
+            double* kept = run.aggregate_name == "min"      ? &times.best
+                           : run.aggregate_name == "median" ? &times.median
+                           : run.aggregate_name == "max"    ? &times.worst
+                                                            : nullptr;
+            if (kept != nullptr) {
+                *kept = seconds;
+                m_bAggregated[name] = true;
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -107,20 +122,33 @@ public:
 
     std::optional<double> Seconds(const std::string& name) const
     {
-        const auto found = m_seconds.find(name);
-        if (found == m_seconds.end())
+        const auto found = m_times.find(name);
+        if (found == m_times.end())
+            return std::nullopt;
+        return found->second.best;
+    }
+
+    std::optional<RunTimes> Times(const std::string& name) const
+    {
+        const auto found = m_times.find(name);
+        if (found == m_times.end())
             return std::nullopt;
         return found->second;
     }
 
 private:
-    std::map<std::string, double> m_seconds;
-    std::map<std::string, bool> m_bBest;
+    std::map<std::string, RunTimes> m_times;
+    std::map<std::string, bool> m_bAggregated;
 };
 
 double Fastest(const std::vector<double>& times)
 {
     return times.empty() ? 0.0 : *std::min_element(times.begin(), times.end());
+}
+
+double Slowest(const std::vector<double>& times)
+{
+    return times.empty() ? 0.0 : *std::max_element(times.begin(), times.end());
 }
 
 const char* Verdict(bool met)
@@ -179,6 +207,13 @@ void PrintSummary(const CSummaryReporter& reporter, const std::vector<BenchPictu
             std::printf("%10s %10s ", "-", "-");
         std::printf("%10.1f %10.1f %12.1f %8.3f\n", picture.nFileBytes / 1e6, f.nBitmapBytes / 1e6,
                     f.peak.nHeapBytes / 1e6, f.peak.nHeapBytes / limit);
+    }
+
+    std::printf("\nSteadiness (the repetitions' best, median and worst; worst / median)\n");
+    for (const BenchPicture& picture : pictures) {
+        if (const auto times = reporter.Times("Load/" + picture.strName); times && times->median > 0.0)
+            std::printf("  %-20s %10.2f %10.2f %10.2f ms %8.2f\n", picture.strName.c_str(), times->best * 1e3,
+                        times->median * 1e3, times->worst * 1e3, times->worst / times->median);
     }
 
     std::printf("\nPeak memory of one load (heap high-water mark; resident-set growth as a check)\n");
@@ -243,6 +278,10 @@ void PrintSummary(const CSummaryReporter& reporter, const std::vector<BenchPictu
     }
     std::printf("  %-40s %6.3f (<= 1.0) %s\n", "peak memory / (3.3 x bitmap + file), worst", worstMemory,
                 Verdict(worstMemory <= 1.0));
+    if (const auto steady = reporter.Times("Load/rgb8_raw_8192"); steady && steady->median > 0.0)
+        std::printf("  %-40s %6.3f (<= %.1f) %s\n", "rgb8_raw_8192: worst / median repetition",
+                    steady->worst / steady->median, kSteadyTarget,
+                    Verdict(steady->worst / steady->median <= kSteadyTarget));
     for (const int side : {1024, 2048}) {
         const std::string size = std::to_string(side);
         const auto lab = time("Load/lab8_rle_" + size);
@@ -297,15 +336,22 @@ int main(int argc, char** argv)
     }
 
     for (const BenchPicture& picture : pictures) {
-        benchmark::RegisterBenchmark(("Load/" + picture.strName).c_str(), BenchLoad, &picture)
-            ->Unit(benchmark::kMillisecond)
+        benchmark::internal::Benchmark* load =
+            benchmark::RegisterBenchmark(("Load/" + picture.strName).c_str(), BenchLoad, &picture);
+        // The largest loads are timed one by one, so that a slow one is not
+        // averaged away.
+        if (picture.nSize >= 8192)
+            load->Iterations(1);
+        load->Unit(benchmark::kMillisecond)
             ->UseRealTime()
-            ->ComputeStatistics("min", Fastest);
+            ->ComputeStatistics("min", Fastest)
+            ->ComputeStatistics("max", Slowest);
         if (picture.bPeerDecodes)
             benchmark::RegisterBenchmark(("Stb/" + picture.strName).c_str(), BenchStb, &picture)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime()
-                ->ComputeStatistics("min", Fastest);
+                ->ComputeStatistics("min", Fastest)
+                ->ComputeStatistics("max", Slowest);
     }
 
     RegisterStageBenchmarks();

@@ -18,8 +18,10 @@ bool CPsdDocument::ReadHeader(FILE* stream, PsdHeader& header)
         return false;
     if (std::memcmp(bytes, "8BPS", 4) != 0)
         return false;
-    if (BigEndian::ToUInt16(bytes + 4) != 1)
+    if (const int version = BigEndian::ToUInt16(bytes + 4); version != 1) {
+        m_loadFailure.nVersion = version; // for the message: 2 is the large document format
         return false;
+    }
     for (std::size_t i = 6; i < 12; ++i) {
         if (bytes[i] != 0)
             return false;

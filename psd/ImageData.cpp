@@ -54,8 +54,9 @@ std::optional<int> ConvertBanded(CPsdDocument& document, FILE* stream, bool pack
     const off_t sectionStart = ftello(stream);
     if (!converter || sectionStart < 0 || (!packed && bytesLeft < 0))
         return std::nullopt;
-    if (!WithinMemoryLimit(DisplayBitmapBytes(header.nWidth, header.nHeight) +
-                           BandedWorkingBytes(geometry, header.nWidth)))
+    if (!WithinMemoryLimit(
+            document, DisplayBitmapBytes(header.nWidth, header.nHeight) + BandedWorkingBytes(geometry, header.nWidth),
+            true))
         return LoadResult::kImageDataFailed;
 
     std::vector<off_t> starts;
@@ -134,7 +135,7 @@ int CPsdDocument::ReadImageData(FILE* stream)
     // when one will be made, and the decoder's buffers.
     const std::uint64_t peakBytes =
         static_cast<std::uint64_t>(geometry.nBlockBytes) + bitmapBytes + DecoderWorkingBytes(1, 0, 0);
-    if (!WithinMemoryLimit(peakBytes))
+    if (!WithinMemoryLimit(*this, peakBytes, makesBitmap))
         return LoadResult::kImageDataFailed;
 
     // A failed allocation throws; the load turns it into its own code. The

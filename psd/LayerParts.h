@@ -20,10 +20,11 @@ bool HasWideLength(const char (&key)[4], bool bLargeDocument);
 bool FindNextSignature(CSpanReader& reader);
 
 // The record's fixed part from the file, then its extra data read whole
-// into memory. False when the bytes run out, a size is out of range or the
-// memory limit refuses the extra data.
-bool ReadLayerRecord(CFileStretch& stretch, bool bLargeDocument, LayerRecord& record,
-                     std::vector<ChannelData>& channelData, std::string& patternId);
+// into memory: kTruncated when the bytes run out, kMalformed for a size out
+// of range, kOverMemoryLimit when within refuses the extra data.
+LayerSectionRead ReadLayerRecord(CFileStretch& stretch, bool bLargeDocument, LayerRecord& record,
+                                 std::vector<ChannelData>& channelData, std::string& patternId,
+                                 const LayerMemoryCheck& within);
 
 // The tagged blocks of a record's extra data that drawing needs; patternId
 // receives the id of a pattern fill's pattern.

@@ -2,7 +2,6 @@
 // flags from the file, then the extra data (mask data, blending ranges, the
 // Pascal name, tagged blocks), read whole into memory and parsed there.
 #include "psd/LayerParts.h"
-#include "psd/LoadMemory.h"
 
 #include <vector>
 
@@ -84,16 +83,19 @@ void ReadExtraData(CSpanReader& reader, bool bLargeDocument, LayerRecord& record
 
 } // namespace
 
-bool ReadLayerRecord(CFileStretch& stretch, bool bLargeDocument, LayerRecord& record,
-                     std::vector<ChannelData>& channelData, std::string& patternId)
+LayerSectionRead ReadLayerRecord(CFileStretch& stretch, bool bLargeDocument, LayerRecord& record,
+                                 std::vector<ChannelData>& channelData, std::string& patternId,
+                                 const LayerMemoryCheck& within)
 {
     record = LayerRecord{};
     channelData.clear();
     patternId.clear();
     ReadBounds(stretch, record.bounds);
     const std::uint16_t channels = stretch.U16();
-    if (stretch.Failed() || channels > kMostLayerChannels)
-        return false;
+    if (stretch.Failed())
+        return LayerSectionRead::kTruncated;
+    if (channels > kMostLayerChannels)
+        return LayerSectionRead::kMalformed;
     for (std::uint16_t i = 0; i < channels; ++i) {
         LayerChannel channel;
         channel.nId = stretch.I16();
@@ -112,14 +114,15 @@ bool ReadLayerRecord(CFileStretch& stretch, bool bLargeDocument, LayerRecord& re
     record.bIrrelevant = (flags & kIrrelevantBits) == kIrrelevantBits;
     stretch.U8(); // filler
     const std::uint32_t extraLength = stretch.U32();
-    // Extra data past the layer info fails the stretch: it is cut off.
-    if (stretch.Failed() || (extraLength > stretch.Left() && !stretch.Skip(extraLength)) ||
-        !WithinMemoryLimit(extraLength))
-        return false;
+    // Extra data past the layer info is cut off.
+    if (stretch.Failed() || extraLength > stretch.Left())
+        return LayerSectionRead::kTruncated;
+    if (!Allows(within, extraLength))
+        return LayerSectionRead::kOverMemoryLimit;
     std::vector<BYTE> extra(extraLength);
     if (!stretch.Bytes(extra.data(), extra.size()))
-        return false;
+        return LayerSectionRead::kTruncated;
     CSpanReader reader(extra.data(), extra.size());
     ReadExtraData(reader, bLargeDocument, record, patternId);
-    return true;
+    return LayerSectionRead::kOk;
 }

@@ -84,7 +84,7 @@ const StoredPattern* PatternOf(const ParsedLayers& parsed, std::size_t layer, st
 // Hands each pattern fill the pixels of the pattern it names, when they are
 // of the document's mode; the layer keeps its own scale and phase. The
 // copies are counted, with the patterns themselves, before they are made.
-bool GivePatterns(ParsedLayers& parsed, std::int16_t mode, std::uint64_t& patternBytes)
+bool GivePatterns(CPsdDocument& document, ParsedLayers& parsed, std::int16_t mode, std::uint64_t& patternBytes)
 {
     patternBytes = 0;
     for (const StoredPattern& pattern : parsed.patterns)
@@ -93,7 +93,7 @@ bool GivePatterns(ParsedLayers& parsed, std::int16_t mode, std::uint64_t& patter
         if (const StoredPattern* pattern = PatternOf(parsed, i, mode); pattern != nullptr)
             patternBytes += PixelBytes(pattern->fill);
     }
-    if (!WithinMemoryLimit(patternBytes))
+    if (!WithinMemoryLimit(document, patternBytes, true))
         return false;
     for (std::size_t i = 0; i < parsed.layers.size(); ++i) {
         PatternFill& fill = parsed.layers[i].pattern;
@@ -165,9 +165,10 @@ private:
     std::int64_t m_nRowsDone = 0;
 };
 
-// Whether the file holds at least the fewest bytes its image data can take:
-// a file cut short is refused by the image data stage, as it was before the
-// layers were read, even where its layers are whole.
+// Whether the file holds at least the fewest bytes its image data can take,
+// in a compression the image data stage reads: a file cut short, or one
+// whose size cannot vouch for the picture's, is refused by that stage as it
+// was before the layers were read, even where its layers are whole.
 bool HoldsImageData(FILE* stream, off_t imageDataStart, const SampleGeometry& geometry, std::int32_t height)
 {
     BYTE code[2];
@@ -180,7 +181,9 @@ bool HoldsImageData(FILE* stream, off_t imageDataStart, const SampleGeometry& ge
         fewest = geometry.nSectionBytes;
     else if (compression == Compression::kRunLength)
         fewest = geometry.nChannels * height * 2 + (geometry.nSectionBytes + 127) / 128 * 2;
-    return left < 0 || left >= fewest;
+    else
+        return false;
+    return left >= 0 && left >= fewest;
 }
 
 } // namespace
@@ -205,7 +208,12 @@ int DrawFromLayers(CPsdDocument& document, FILE* stream, off_t nSectionStart, of
     if (fseeko(stream, nSectionStart, SEEK_SET) != 0)
         return kNotDrawnFromLayers;
     ParsedLayers parsed;
-    switch (ReadLayerSection(stream, false, parsed)) {
+    // What the reader keeps is claimed as the whole load: the display bitmap
+    // the road will make is counted with it.
+    const LayerMemoryCheck within = [&document](std::uint64_t nBytes) {
+        return WithinMemoryLimit(document, nBytes, true);
+    };
+    switch (ReadLayerSection(stream, false, parsed, within)) {
     case LayerSectionRead::kOk: break;
     case LayerSectionRead::kOverMemoryLimit: return LoadResult::kImageDataFailed;
     default: return kNotDrawnFromLayers;
@@ -214,7 +222,7 @@ int DrawFromLayers(CPsdDocument& document, FILE* stream, off_t nSectionStart, of
         return kNotDrawnFromLayers;
 
     std::uint64_t patternBytes = 0;
-    if (!GivePatterns(parsed, header.nColorMode, patternBytes))
+    if (!GivePatterns(document, parsed, header.nColorMode, patternBytes))
         return LoadResult::kImageDataFailed;
     LayerStack stack;
     stack.nColorMode = header.nColorMode;
@@ -259,7 +267,7 @@ int DrawFromLayers(CPsdDocument& document, FILE* stream, off_t nSectionStart, of
                                    DecoderWorkingBytes(0, 0, 0);
     bool bitmapMade = false;
     const CompositeOutcome outcome = CompositeLayers(
-        stack, [&](std::uint64_t nPeakBytes) { return WithinMemoryLimit(nPeakBytes + ownBytes); },
+        stack, [&](std::uint64_t nPeakBytes) { return WithinMemoryLimit(document, nPeakBytes + ownBytes, true); },
         [&](const BYTE* pSamples, std::int32_t nFirstRow, std::int32_t nRows) {
             if (!bitmapMade) {
                 document.CreateDisplayBitmapToCover(header.nWidth, header.nHeight, horizontal, vertical);

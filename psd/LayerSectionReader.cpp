@@ -2,8 +2,6 @@
 #include "psd/LayerSectionReader.h"
 
 #include "psd/LayerParts.h"
-#include "psd/LoadMemory.h"
-#include "psd/MemoryLimit.h"
 #include "psd/Patterns.h"
 #include "psd/StreamSize.h"
 
@@ -18,7 +16,8 @@ constexpr std::uint64_t kGlobalMaskFields = 13;
 
 // The layer info: the count, the records, then every channel's data in
 // record order, each channel's length telling where the next one starts.
-LayerSectionRead ReadLayerInfo(CFileStretch info, bool bLargeDocument, ParsedLayers& parsed)
+LayerSectionRead ReadLayerInfo(CFileStretch info, bool bLargeDocument, ParsedLayers& parsed,
+                               const LayerMemoryCheck& within)
 {
     const std::int16_t count = info.I16();
     if (info.Failed())
@@ -27,17 +26,16 @@ LayerSectionRead ReadLayerInfo(CFileStretch info, bool bLargeDocument, ParsedLay
     if (layers * kFewestRecordBytes > info.Left())
         return LayerSectionRead::kTruncated;
     // Counted before the records are made: at most 32767 of them.
-    if (!WithinMemoryLimit(layers * sizeof(LayerRecord)))
+    if (!Allows(within, layers * sizeof(LayerRecord)))
         return LayerSectionRead::kOverMemoryLimit;
     std::vector<LayerRecord> records(layers);
     std::vector<std::vector<ChannelData>> channelData(layers);
     std::vector<std::string> patternIds(layers);
     for (std::size_t i = 0; i < layers; ++i) {
-        if (!ReadLayerRecord(info, bLargeDocument, records[i], channelData[i], patternIds[i])) {
-            if (info.Failed())
-                return LayerSectionRead::kTruncated;
-            return LastLoadExceededMemoryLimit() ? LayerSectionRead::kOverMemoryLimit : LayerSectionRead::kMalformed;
-        }
+        const LayerSectionRead read =
+            ReadLayerRecord(info, bLargeDocument, records[i], channelData[i], patternIds[i], within);
+        if (read != LayerSectionRead::kOk)
+            return read;
     }
     for (std::vector<ChannelData>& channels : channelData) {
         for (ChannelData& channel : channels) {
@@ -75,7 +73,8 @@ bool IsSignature(const char (&signature)[4])
 // The additional information: the one place where the layers of a 16- or
 // 32-bit document are, when the layer info itself is empty. Block lengths
 // may or may not be padded, so the walk looks for the next signature.
-LayerSectionRead ReadAdditionalInfo(CFileStretch& stretch, bool bLargeDocument, ParsedLayers& parsed)
+LayerSectionRead ReadAdditionalInfo(CFileStretch& stretch, bool bLargeDocument, ParsedLayers& parsed,
+                                    const LayerMemoryCheck& within)
 {
     std::uint64_t patternBytes = 0;
     while (stretch.Left() >= 12) {
@@ -97,15 +96,15 @@ LayerSectionRead ReadAdditionalInfo(CFileStretch& stretch, bool bLargeDocument, 
             std::memcmp(key, "Lr16", 4) == 0 || std::memcmp(key, "Lr32", 4) == 0 || std::memcmp(key, "Layr", 4) == 0;
         const bool patterns =
             std::memcmp(key, "Patt", 4) == 0 || std::memcmp(key, "Pat2", 4) == 0 || std::memcmp(key, "Pat3", 4) == 0;
-        if (patterns && WithinMemoryLimit(length)) {
+        if (patterns && Allows(within, patternBytes + length)) {
             std::vector<BYTE> bytes(static_cast<std::size_t>(length));
             if (data.Bytes(bytes.data(), bytes.size())) {
                 CSpanReader reader(bytes.data(), bytes.size());
-                ReadPatterns(reader, parsed.patterns, patternBytes);
+                ReadPatterns(reader, parsed.patterns, patternBytes, within);
             }
         }
         if (layerInfo && parsed.layers.empty() && length > 0) {
-            const LayerSectionRead read = ReadLayerInfo(data, bLargeDocument, parsed);
+            const LayerSectionRead read = ReadLayerInfo(data, bLargeDocument, parsed, within);
             if (read != LayerSectionRead::kOk)
                 return read;
         }
@@ -115,7 +114,8 @@ LayerSectionRead ReadAdditionalInfo(CFileStretch& stretch, bool bLargeDocument, 
 
 } // namespace
 
-LayerSectionRead ReadLayerSection(FILE* stream, bool bLargeDocument, ParsedLayers& parsed)
+LayerSectionRead ReadLayerSection(FILE* stream, bool bLargeDocument, ParsedLayers& parsed,
+                                  const LayerMemoryCheck& within)
 {
     parsed = ParsedLayers{};
     const off_t start = ftello(stream);
@@ -134,7 +134,7 @@ LayerSectionRead ReadLayerSection(FILE* stream, bool bLargeDocument, ParsedLayer
     if (whole.Failed() || infoLength > whole.Left())
         return LayerSectionRead::kTruncated;
     if (infoLength > 0) {
-        const LayerSectionRead read = ReadLayerInfo(whole.Take(infoLength), bLargeDocument, parsed);
+        const LayerSectionRead read = ReadLayerInfo(whole.Take(infoLength), bLargeDocument, parsed, within);
         if (read != LayerSectionRead::kOk)
             return read;
     }
@@ -144,5 +144,5 @@ LayerSectionRead ReadLayerSection(FILE* stream, bool bLargeDocument, ParsedLayer
     if (maskLength > whole.Left())
         return LayerSectionRead::kTruncated;
     ReadGlobalMask(whole.Take(maskLength), parsed.globalMask);
-    return ReadAdditionalInfo(whole, bLargeDocument, parsed);
+    return ReadAdditionalInfo(whole, bLargeDocument, parsed, within);
 }

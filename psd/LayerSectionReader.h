@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -57,7 +58,17 @@ struct ParsedLayers {
     GlobalLayerMask globalMask;
 };
 
+// Asked before the reader takes memory whose size the file decides: whether
+// the load may hold nBytes for it. Empty: any amount.
+using LayerMemoryCheck = std::function<bool(std::uint64_t nBytes)>;
+
+inline bool Allows(const LayerMemoryCheck& within, std::uint64_t nBytes)
+{
+    return !within || within(nBytes);
+}
+
 // Reads the section whose length field lies at the stream's position; the
 // stream's position afterwards is unspecified. bLargeDocument: the large
 // document format, whose lengths are 8 bytes wide.
-LayerSectionRead ReadLayerSection(FILE* stream, bool bLargeDocument, ParsedLayers& parsed);
+LayerSectionRead ReadLayerSection(FILE* stream, bool bLargeDocument, ParsedLayers& parsed,
+                                  const LayerMemoryCheck& within = {});

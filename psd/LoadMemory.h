@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class CPsdDocument;
+
 // Bytes of the display bitmap the load will make: rows of 3 bytes a pixel,
 // each padded to a multiple of 4 bytes; 0 for a size of 0 or below.
 std::uint64_t DisplayBitmapBytes(std::int32_t nWidth, std::int32_t nHeight);
@@ -14,9 +16,13 @@ std::uint64_t DisplayBitmapBytes(std::int32_t nWidth, std::int32_t nHeight);
 // channels, and the small records around them.
 std::uint64_t DecoderWorkingBytes(std::int64_t nReaders, std::int64_t nChannels, std::int64_t nPieceBytes);
 
-// True when a load whose peak is nPeakBytes may go ahead; otherwise notes
-// for the calling thread that the limit refused it.
-bool WithinMemoryLimit(std::uint64_t nPeakBytes);
+// What the document's picture takes once loaded: its display bitmap and
+// what the load options say the caller will hold beside it.
+std::uint64_t PictureShareBytes(const CPsdDocument& document);
 
-// Starts the calling thread's record of a new load: not refused (yet).
-void NoteLoadStarted();
+// True when a load whose own peak is nPeakBytes may go ahead under the
+// document's load options: it claims that, or (bMakesBitmap: the load will
+// make a display bitmap) the picture's share after the load when larger, from the options' budget, or checks it
+// against their limit. Otherwise records the need and the limit in the
+// document's load failure. A later call replaces the earlier claim.
+bool WithinMemoryLimit(CPsdDocument& document, std::uint64_t nPeakBytes, bool bMakesBitmap);

@@ -1,22 +1,17 @@
 #include "psd/MemoryLimit.h"
 
+#include "psd/LoadFailureWords.h"
 #include "psd/LoadMemory.h"
+#include "psd/MemoryBudget.h"
+#include "psd/PsdDocument.h"
 #include "psd/StreamReader.h"
 
-#include <atomic>
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <unistd.h>
 
-namespace {
-
-std::atomic<std::uint64_t> g_nLimitSet{0};
-thread_local bool t_bLastLoadExceeded = false;
-
-// Half of the physical memory: a picture that needs more would push the
-// machine into swapping or the kernel's out-of-memory killer. Without an
-// answer from the system there is no limit.
-std::uint64_t DefaultLimit()
+std::uint64_t DefaultMemoryLimit()
 {
     const long pages = sysconf(_SC_PHYS_PAGES);
     const long pageSize = sysconf(_SC_PAGE_SIZE);
@@ -25,31 +20,15 @@ std::uint64_t DefaultLimit()
     return static_cast<std::uint64_t>(pages) / 2 * static_cast<std::uint64_t>(pageSize);
 }
 
-} // namespace
-
-std::uint64_t LoadMemoryLimit()
-{
-    if (const std::uint64_t set = g_nLimitSet.load(std::memory_order_relaxed); set != 0)
-        return set;
-    // Read at every load, so that a change of the environment takes effect.
-    std::uint64_t fromEnvironment = 0;
-    return EnvironmentMemoryLimit(fromEnvironment) ? fromEnvironment : DefaultLimit();
-}
-
 bool EnvironmentMemoryLimit(std::uint64_t& nBytes)
 {
     // A value that is not a size, or 0, sets no limit: the default holds.
-    const char* text = std::getenv("QUARNEL_MEMORY_LIMIT");
+    const char* text = std::getenv(kMemoryLimitVariable);
     std::uint64_t value = 0;
     if (text == nullptr || !ParseMemorySize(text, value) || value == 0)
         return false;
     nBytes = value;
     return true;
-}
-
-void SetLoadMemoryLimit(std::uint64_t nBytes)
-{
-    g_nLimitSet.store(nBytes, std::memory_order_relaxed);
 }
 
 bool ParseMemorySize(std::string_view text, std::uint64_t& nBytes)
@@ -84,21 +63,38 @@ bool ParseMemorySize(std::string_view text, std::uint64_t& nBytes)
     return true;
 }
 
-bool LastLoadExceededMemoryLimit()
+std::uint64_t PictureShareBytes(const CPsdDocument& document)
 {
-    return t_bLastLoadExceeded;
+    const PsdHeader& header = document.m_header;
+    const LoadOptions& options = document.m_loadOptions;
+    std::uint64_t bytes = DisplayBitmapBytes(header.nWidth, header.nHeight);
+    const std::uint64_t useBytes = options.pictureUseBytes ? options.pictureUseBytes(header.nWidth, header.nHeight) : 0;
+    if (__builtin_add_overflow(bytes, useBytes, &bytes))
+        return std::numeric_limits<std::uint64_t>::max();
+    return bytes;
 }
 
-void NoteLoadStarted()
+bool WithinMemoryLimit(CPsdDocument& document, std::uint64_t nPeakBytes, bool bMakesBitmap)
 {
-    t_bLastLoadExceeded = false;
-}
-
-bool WithinMemoryLimit(std::uint64_t nPeakBytes)
-{
-    if (nPeakBytes <= LoadMemoryLimit())
+    const LoadOptions& options = document.m_loadOptions;
+    // What the caller holds beside the bitmap once the picture is in, and
+    // the load's own peak, are never held at once: the larger is claimed.
+    const std::uint64_t need = std::max(nPeakBytes, bMakesBitmap ? PictureShareBytes(document) : 0);
+    LoadFailure& failure = document.m_loadFailure;
+    failure.szLimitSetting = options.szLimitSetting;
+    if (options.pBudget == nullptr) {
+        const std::uint64_t limit = options.nMemoryLimit != 0 ? options.nMemoryLimit : DefaultMemoryLimit();
+        if (need <= limit)
+            return true;
+        failure.nNeedBytes = need;
+        failure.nLimitBytes = limit;
+        return false;
+    }
+    if (document.m_loadClaim.Claim(options.pBudget, need, options.bWaitForMemory))
         return true;
-    t_bLastLoadExceeded = true;
+    failure.nNeedBytes = need;
+    failure.nLimitBytes = options.pBudget->Limit();
+    failure.nTakenBytes = options.pBudget->Held();
     return false;
 }
 

@@ -1,19 +1,15 @@
-// The memory limit of a load: the image data stage adds up what a load will
-// hold at its peak and refuses, before allocating anything, a picture that
-// would need more (LoadResult::kImageDataFailed). The limit is the value
-// set with SetLoadMemoryLimit, else QUARNEL_MEMORY_LIMIT from the
-// environment, else half of the machine's physical memory.
+// The memory limit of loads: sizes as users write them, the environment's
+// setting for the front ends, and the default. The reader itself reads no
+// environment; its limit comes with the document's load options.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
-// The limit in force, in bytes.
-std::uint64_t LoadMemoryLimit();
-
-// Sets the limit for every thread of the process; 0 goes back to the
-// environment's or the default one.
-void SetLoadMemoryLimit(std::uint64_t nBytes);
+// Half of the machine's physical memory: a picture that needs more would
+// push the machine into swapping or the kernel's out-of-memory killer.
+// Without an answer from the system there is no limit.
+std::uint64_t DefaultMemoryLimit();
 
 // QUARNEL_MEMORY_LIMIT when it holds a size above 0; false (nBytes left
 // alone) when it is unset or holds anything else, which the limit ignores.
@@ -24,7 +20,3 @@ bool EnvironmentMemoryLimit(std::uint64_t& nBytes);
 // "512K". False for anything else or a size beyond 64 bits; nBytes is then
 // left alone.
 bool ParseMemorySize(std::string_view text, std::uint64_t& nBytes);
-
-// Whether the calling thread's last load ended because of the limit. Each
-// thread has its own answer, so loads on several threads do not mix.
-bool LastLoadExceededMemoryLimit();

@@ -5,7 +5,6 @@
 #include "psd/Patterns.h"
 
 #include "psd/LayerChannels.h"
-#include "psd/LoadMemory.h"
 
 namespace {
 
@@ -15,7 +14,7 @@ constexpr std::uint64_t kArrayHeaderBytes = 23;
 constexpr std::uint32_t kMostPatternChannels = 56;
 
 bool ReadArray(CSpanReader& reader, std::int64_t width, std::int64_t height, std::vector<BYTE>& plane,
-               std::int16_t& depth, std::uint64_t& heldBytes)
+               std::int16_t& depth, std::uint64_t& heldBytes, const LayerMemoryCheck& within)
 {
     CSpanReader array = reader.Take(reader.U32());
     if (array.Failed() || array.Left() < kArrayHeaderBytes)
@@ -31,7 +30,7 @@ bool ReadArray(CSpanReader& reader, std::int64_t width, std::int64_t height, std
         return false;
     const std::uint64_t bytes = static_cast<std::uint64_t>(width * height * (depth / 8));
     // Every pattern's pixels are held until the drawing ends.
-    if (!WithinMemoryLimit(heldBytes + bytes))
+    if (!Allows(within, heldBytes + bytes))
         return false;
     heldBytes += bytes;
     plane.assign(static_cast<std::size_t>(bytes), 0);
@@ -39,7 +38,7 @@ bool ReadArray(CSpanReader& reader, std::int64_t width, std::int64_t height, std
            ChannelDecode::kOk;
 }
 
-bool ReadPattern(CSpanReader& reader, StoredPattern& pattern, std::uint64_t& heldBytes)
+bool ReadPattern(CSpanReader& reader, StoredPattern& pattern, std::uint64_t& heldBytes, const LayerMemoryCheck& within)
 {
     if (reader.U32() != 1)
         return false;
@@ -78,7 +77,7 @@ bool ReadPattern(CSpanReader& reader, StoredPattern& pattern, std::uint64_t& hel
         if (list.U32() == 0)
             continue;
         std::vector<BYTE> plane;
-        if (!ReadArray(list, width, height, plane, fill.nDepth, heldBytes))
+        if (!ReadArray(list, width, height, plane, fill.nDepth, heldBytes, within))
             return false;
         if (c < channels)
             fill.colorPlanes.push_back(std::move(plane));
@@ -91,7 +90,8 @@ bool ReadPattern(CSpanReader& reader, StoredPattern& pattern, std::uint64_t& hel
 
 } // namespace
 
-void ReadPatterns(CSpanReader& block, std::vector<StoredPattern>& patterns, std::uint64_t& heldBytes)
+void ReadPatterns(CSpanReader& block, std::vector<StoredPattern>& patterns, std::uint64_t& heldBytes,
+                  const LayerMemoryCheck& within)
 {
     while (block.Left() >= 4) {
         const std::uint32_t length = block.U32();
@@ -101,7 +101,7 @@ void ReadPatterns(CSpanReader& block, std::vector<StoredPattern>& patterns, std:
         // Each pattern is padded to a multiple of 4 bytes.
         block.Skip(std::min<std::uint64_t>((4 - length % 4) % 4, block.Left()));
         StoredPattern pattern;
-        if (ReadPattern(data, pattern, heldBytes))
+        if (ReadPattern(data, pattern, heldBytes, within))
             patterns.push_back(std::move(pattern));
     }
 }

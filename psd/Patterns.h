@@ -8,6 +8,7 @@
 #include <vector>
 
 // Appends the patterns of one block, their pixels decoded. A pattern that
-// does not read, or whose pixels the memory limit refuses with heldBytes
-// (the bytes of the patterns read so far, which grows) is left out.
-void ReadPatterns(CSpanReader& block, std::vector<StoredPattern>& patterns, std::uint64_t& heldBytes);
+// does not read, or whose pixels within refuses with heldBytes (the bytes
+// of the patterns read so far, which grows), is left out.
+void ReadPatterns(CSpanReader& block, std::vector<StoredPattern>& patterns, std::uint64_t& heldBytes,
+                  const LayerMemoryCheck& within);

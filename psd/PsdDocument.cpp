@@ -5,11 +5,14 @@
 
 #include "platform/core/crt.h"
 #include "platform/core/gdi.h"
+#include "platform/core/waitingread.h"
 #include "psd/LayerRoad.h"
 #include "psd/LoadMemory.h"
 #include "psd/LoadResult.h"
 
+#include <cerrno>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -35,13 +38,50 @@ CPsdDocument::~CPsdDocument()
 
 int CPsdDocument::Load(CString path)
 {
-    NoteLoadStarted();
+    m_loadFailure = LoadFailure{};
     m_bBuiltFromLayers = false;
-    StreamPtr stream(_wfopen(path, u"rb"));
-    if (!stream)
-        return LoadResult::kCannotOpen;
-    FILE* file = stream.get();
+    const HBITMAP earlier = m_hBitmap;
+    const int result = LoadStages(std::move(path));
+    // The claim follows the bitmap: a load that made a new one holds the
+    // new picture's share, and the earlier picture's is given back. A new
+    // bitmap may take the freed one's place, so the handle cannot tell; a
+    // load cut off after its bitmap was made keeps both shares.
+    if (result == LoadResult::kOk || m_hBitmap != earlier) {
+        m_memoryClaim = std::move(m_loadClaim);
+        m_memoryClaim.Shrink(PictureShareBytes(*this));
+    } else if (result == LoadResult::kTruncatedImageData && m_hBitmap != nullptr) {
+        m_memoryClaim.Absorb(m_loadClaim);
+    }
+    m_loadClaim.Release();
+    // The depth refusals, and a missing bitmap that the depth caused, come
+    // after this very file's header was read.
+    if ((result == LoadResult::kOneBitDepth || result == LoadResult::kUnsupportedDepth ||
+         result == LoadResult::kNoDisplayBitmap) &&
+        m_header.nDepth != 8 && m_header.nDepth != 16)
+        m_loadFailure.nDepth = m_header.nDepth;
+    return result;
+}
 
+int CPsdDocument::LoadStages(CString path)
+{
+    errno = 0;
+    StreamPtr stream(_wfopen(path, u"rb"));
+    if (!stream) {
+        m_loadFailure.nOpenError = errno;
+        return LoadResult::kCannotOpen;
+    }
+    const int code = RunStages(stream.get());
+    // A file that stopped giving data could not be read, whatever the stage
+    // that waited for it made of the bytes it did not get.
+    if (platform::StreamStalled(stream.get())) {
+        m_loadFailure.nOpenError = ETIMEDOUT;
+        return LoadResult::kCannotOpen;
+    }
+    return code;
+}
+
+int CPsdDocument::RunStages(FILE* file)
+{
     try {
         if (!ReadHeader(file, m_header))
             return LoadResult::kBadHeader;

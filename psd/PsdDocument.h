@@ -6,6 +6,8 @@
 
 #include "platform/core/cstring.h"
 #include "platform/core/win32.h"
+#include "psd/LoadOptions.h"
+#include "psd/MemoryBudget.h"
 #include "psd/NameList.h"
 #include "psd/PsdRecords.h"
 #include "render/SampleFormat.h"
@@ -55,6 +57,12 @@ public:
     static void LabToRgb(int L, int a, int b, int& red, int& green, int& blue);
     static void XyzToRgb(double X, double Y, double Z, int& red, int& green, int& blue);
 
+private:
+    // The load without its bookkeeping: the file opened and its stages run.
+    int LoadStages(CString path);
+    // The stages of the load on the open file, in file order.
+    int RunStages(FILE* file);
+
 public:
     // The members are open for the dialog, the tools and the tests to read.
     HBITMAP m_hBitmap = nullptr;
@@ -86,4 +94,13 @@ public:
     // placeholder a file stores).
     enum class LayerRoad { kWithoutRealComposite, kAlways, kNever };
     LayerRoad m_layerRoad = LayerRoad::kWithoutRealComposite;
+
+    // Set by the caller for every later load: the memory limit or budget.
+    LoadOptions m_loadOptions;
+    // What the last load saw when it failed; cleared as each load starts.
+    LoadFailure m_loadFailure;
+    // The budget's share of the picture the document holds (its bitmap and
+    // what the caller will hold beside it), and that of a load under way.
+    CMemoryClaim m_memoryClaim;
+    CMemoryClaim m_loadClaim;
 };

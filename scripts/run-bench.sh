@@ -16,5 +16,6 @@ shift || true
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARNEL_BENCH=ON -DQUARNEL_GUI=OFF \
   -DQUARNEL_TESTS=OFF -DQUARNEL_WERROR=OFF
 cmake --build "$build_dir" --target quarnel_bench --parallel
-# Five repetitions a picture; the summary uses the best of them.
-"$build_dir/bench/quarnel_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true "$@"
+# Ten repetitions a picture; the summary compares the best of them and
+# gives their median and worst, so that an unsteady load shows.
+"$build_dir/bench/quarnel_bench" --benchmark_repetitions=10 --benchmark_report_aggregates_only=true "$@"

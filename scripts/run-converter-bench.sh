@@ -13,7 +13,8 @@
 # folder in /dev/shm, a memory file system, so that the disk does not
 # decide the times. IMAGEMAGICK names ImageMagick's converter when it is not
 # "magick" or "convert" on PATH. Times come from hyperfine when it is
-# installed (best of the runs), otherwise from one timed run each.
+# installed (best of the runs, with their median and worst beside it),
+# otherwise from one timed run each.
 # STAGES=0 leaves out the stage benchmark, which takes a few minutes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -39,13 +40,20 @@ fi
 echo "Writing the pictures into $work ..."
 "$build_dir/bench/quarnel_converter_pictures" "$work"
 
-# seconds COMMAND...: the best time of the runs, in seconds.
+# seconds COMMAND...: the best time of the runs, in seconds; the median and
+# the worst go to standard error beside it.
 seconds() {
   if command -v hyperfine >/dev/null; then
     hyperfine --shell=none --style none --warmup 1 --runs "${RUNS:-5}" --export-json "$work/time.json" "$*" \
       >/dev/null 2>"$work/hyperfine.log" || { cat "$work/hyperfine.log" >&2; return 1; }
-    python3 -c 'import json,sys; print("%.3f" % min(json.load(open(sys.argv[1]))["results"][0]["times"]))' \
-      "$work/time.json"
+    python3 - "$work/time.json" <<'PY'
+import json, statistics, sys
+times = json.load(open(sys.argv[1]))["results"][0]["times"]
+print("%.3f" % min(times))
+print("  %d runs: best %.3f s, median %.3f s, worst %.3f s (worst / median %.2f)"
+      % (len(times), min(times), statistics.median(times), max(times), max(times) / statistics.median(times)),
+      file=sys.stderr)
+PY
   else
     local start end
     start=$(date +%s.%N)

@@ -13,8 +13,8 @@ shift || true
 
 ./scripts/setup.sh "$build_dir" -DQUARNEL_SANITIZE=ON -DQUARNEL_WERROR=ON "$@"
 
-# fontconfig (loaded by Qt) keeps its configuration until the process ends;
-# the suppressions name only that library, never the program's own code.
+# fontconfig and D-Bus (loaded by Qt) keep memory until the process ends;
+# the suppressions name only those libraries, never the program's own code.
 suppressions="$(pwd)/scripts/lsan-suppressions.txt"
 # A report ends the process with status 86, which no program of ours uses,
 # so that a test that runs the converter and expects its status 1 cannot

@@ -3,6 +3,8 @@
 # configures and builds Quarnel in build/ (or the folder given as $1).
 # Extra arguments go to CMake's configure step, except --target NAME, which
 # builds only that target (and what it needs) instead of everything.
+# QUARNEL_JOBS sets how many compile jobs run at once (default: one per
+# processor this process may use).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,7 +26,7 @@ packages=(
   cmake ninja-build g++ clang clang-format llvm libclang-rt-14-dev pkg-config
   qt6-base-dev libgl-dev libpng-dev libgtest-dev libgmock-dev
   libbenchmark-dev libstb-dev libdeflate-dev python3 python3-psd-tools desktop-file-utils appstream
-  bubblewrap
+  bubblewrap libxcb1-dev xvfb xdotool
 )
 missing=()
 for package in "${packages[@]}"; do
@@ -39,4 +41,8 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 cmake -S . -B "$build_dir" -G Ninja "${configure_args[@]}"
-cmake --build "$build_dir" --parallel "${build_targets[@]}"
+jobs=${QUARNEL_JOBS:-$(nproc)}
+case $jobs in
+'' | *[!0-9]* | 0) echo "QUARNEL_JOBS must be a positive number, not '$jobs'" >&2; exit 2 ;;
+esac
+cmake --build "$build_dir" --parallel "$jobs" "${build_targets[@]}"

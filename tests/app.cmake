@@ -13,4 +13,8 @@ if(QUARNEL_GUI)
     LIBS quarnel_app quarnel_resources)
   quarnel_test(app_picture_tests app/QuarnelDlgPictureTest.cpp app/LoadFailureTextTest.cpp app/LeakSuppressions.cpp "${PROJECT_SOURCE_DIR}/app/QuarnelApp.cpp"
     LIBS quarnel_app quarnel_resources)
+  # The converter runs in-process beside the dialog, to compare their words.
+  find_package(PNG REQUIRED)
+  quarnel_test(app_words_tests app/SameFailureWordsTest.cpp app/LeakSuppressions.cpp "${PROJECT_SOURCE_DIR}/app/QuarnelApp.cpp"
+    conformance/PngFile.cpp LIBS quarnel_app quarnel_resources quarnel_render_output PNG::PNG)
 endif()

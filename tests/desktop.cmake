@@ -24,3 +24,11 @@ if(QUARNEL_GUI)
             "-DMETAINFO_NAME=${metainfo_name}"
             -P "${CMAKE_CURRENT_SOURCE_DIR}/desktop/CheckInstall.cmake")
 endif()
+
+# The viewer program itself on an X server of the test's own (Xvfb), and
+# with no display at all.
+if(QUARNEL_GUI)
+  quarnel_test(desktop_viewer_tests desktop/ViewerOnXTest.cpp LIBS quarnel_platform_window)
+  add_dependencies(desktop_viewer_tests quarnel)
+  target_compile_definitions(desktop_viewer_tests PRIVATE QUARNEL_VIEWER="$<TARGET_FILE:quarnel>")
+endif()

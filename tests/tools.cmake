@@ -10,6 +10,7 @@ quarnel_test(tools_tests
   tools/RenderCommandTest.cpp
   tools/BatchRenderTest.cpp
   tools/RenderBinaryTest.cpp
+  tools/RunBudgetTest.cpp
   tools/StandardStreamsTest.cpp
   conformance/PngFile.cpp
   LIBS quarnel_render_output PNG::PNG)

@@ -97,14 +97,15 @@ private:
 };
 
 void Convert(const FileTask& task, const std::vector<FileTask>& tasks, std::size_t index, OutputNames& names,
-             const OutputSettings& settings, FileOutcome& outcome)
+             const OutputSettings& settings, CMemoryBudget& budget, FileOutcome& outcome)
 {
     const std::string earlierOwner = names.EarlierOwner(task);
     CPsdDocument document;
+    document.m_loadOptions = ConverterLoadOptions(budget, true, settings);
     const LoadAttempt attempt = LoadFile(document, task.strInput);
     const bool loaded = attempt.nCode == LoadResult::kOk;
     names.Decide(index, !earlierOwner.empty() ? earlierOwner : loaded ? task.strInput : std::string());
-    const std::string meaning = LoadMeaning(attempt, document, task.strInput);
+    const std::string meaning = LoadMeaning(attempt, document);
     outcome.strLine = LoadLine(task.strInput, attempt, meaning);
     if (!loaded) {
         outcome.strError = task.strOutput + " not written: the load failed (" + task.strInput + ": " + meaning + ")";
@@ -128,8 +129,9 @@ void Convert(const FileTask& task, const std::vector<FileTask>& tasks, std::size
 // and every file before it are done, and keeps the progress line.
 class BatchRun {
 public:
-    BatchRun(std::vector<FileTask> tasks, const OutputSettings& settings)
-        : m_tasks(std::move(tasks)), m_outcomes(m_tasks.size()), m_names(m_tasks.size()), m_settings(settings)
+    BatchRun(std::vector<FileTask> tasks, const OutputSettings& settings, CMemoryBudget& budget)
+        : m_tasks(std::move(tasks)), m_outcomes(m_tasks.size()), m_names(m_tasks.size()), m_settings(settings),
+          m_budget(budget)
     {
     }
 
@@ -138,7 +140,7 @@ public:
         for (std::size_t i; (i = m_next.fetch_add(1)) < m_tasks.size();) {
             FileOutcome outcome;
             try {
-                Convert(m_tasks[i], m_tasks, i, m_names, m_settings, outcome);
+                Convert(m_tasks[i], m_tasks, i, m_names, m_settings, m_budget, outcome);
             } catch (...) {
                 outcome.bWritten = false;
                 outcome.strError = m_tasks[i].strOutput + " not written: out of memory";
@@ -185,6 +187,7 @@ private:
     std::vector<FileOutcome> m_outcomes; // guarded by m_mutex
     OutputNames m_names;
     OutputSettings m_settings;
+    CMemoryBudget& m_budget;
     std::atomic<std::size_t> m_next{0};
     std::mutex m_mutex;
     std::condition_variable m_changed;
@@ -206,7 +209,8 @@ bool IsFolder(const std::string& path, std::string& problem)
 
 } // namespace
 
-int RenderBatch(const RenderOptions& options, std::ostream& out, std::ostream& err, bool bProgress)
+int RenderBatch(const RenderOptions& options, CMemoryBudget& budget, std::ostream& out, std::ostream& err,
+                bool bProgress)
 {
     if (std::string problem; !IsFolder(options.strOutputFolder, problem)) {
         err << kProgram << ": " << problem << "\n";
@@ -219,7 +223,7 @@ int RenderBatch(const RenderOptions& options, std::ostream& out, std::ostream& e
     // Threads left over by the files go to filtering each file's rows.
     settings.nThreads = std::max<unsigned>(1, processors / static_cast<unsigned>(jobs));
 
-    BatchRun run(PlanTasks(options, settings.format), settings);
+    BatchRun run(PlanTasks(options, settings.format), settings, budget);
     std::vector<std::thread> workers;
     for (std::size_t i = 0; i < jobs; ++i) {
         try {

@@ -3,10 +3,13 @@
 // several files at once. Lines come out in the order of the inputs.
 #pragma once
 
+#include "psd/MemoryBudget.h"
 #include "tools/RenderOptions.h"
 
 #include <ostream>
 
-// bProgress: err is a terminal that may show a progress line. Returns the
-// exit status (RenderExit).
-int RenderBatch(const RenderOptions& options, std::ostream& out, std::ostream& err, bool bProgress);
+// Every job claims from budget before it allocates, and waits while other
+// jobs hold what it needs. bProgress: err is a terminal that may show a
+// progress line. Returns the exit status (RenderExit).
+int RenderBatch(const RenderOptions& options, CMemoryBudget& budget, std::ostream& out, std::ostream& err,
+                bool bProgress);

@@ -1,6 +1,9 @@
 #include "tools/PictureOutput.h"
 
 #include "platform/core/gdi.h"
+#include "psd/LoadFailureWords.h"
+#include "psd/LoadMemory.h"
+#include "psd/LoadResult.h"
 #include "tools/BmpWriter.h"
 #include "tools/OutputFile.h"
 #include "tools/PngWriter.h"
@@ -14,6 +17,37 @@ struct BitmapDeleter {
     void operator()(GdiBitmap* bitmap) const { DeleteObject(bitmap); }
 };
 
+PngOptions PngOptionsOf(const OutputSettings& settings)
+{
+    PngOptions options;
+    options.nLevel = settings.nPngLevel > 0 ? settings.nPngLevel : kDefaultPngLevel;
+    options.nThreads = settings.nThreads;
+    return options;
+}
+
+// Claims from the document's budget what writing holds beyond the share
+// its load claimed already; false, with error set, when it is not free.
+bool ClaimOutputMemory(const CPsdDocument& document, const OutputSettings& settings, CMemoryClaim& extra,
+                       std::string& error)
+{
+    CMemoryBudget* budget = document.m_memoryClaim.Budget();
+    if (budget == nullptr)
+        return true;
+    const GdiBitmap& bitmap = *document.m_hBitmap;
+    const std::uint64_t need =
+        DisplayBitmapBytes(bitmap.nWidth, bitmap.nHeight) + PictureOutputBytes(bitmap.nWidth, bitmap.nHeight, settings);
+    const std::uint64_t held = document.m_memoryClaim.Bytes();
+    if (need <= held || extra.Claim(budget, need - held, false))
+        return true;
+    LoadFailure failure;
+    failure.nNeedBytes = need;
+    failure.nLimitBytes = budget->Limit();
+    failure.nTakenBytes = budget->Held();
+    failure.szLimitSetting = document.m_loadOptions.szLimitSetting;
+    error = LoadFailureWords(LoadResult::kImageDataFailed, failure);
+    return false;
+}
+
 } // namespace
 
 OutputSettings OutputSettingsOf(const RenderOptions& options)
@@ -22,7 +56,40 @@ OutputSettings OutputSettingsOf(const RenderOptions& options)
     settings.format = options.format.value_or(OutputFormat::Png);
     settings.nPngLevel = options.nPngLevel;
     settings.nSize = options.nSize;
+    if (options.nMemoryLimit > 0)
+        settings.szLimitSetting = "--memory-limit";
     return settings;
+}
+
+std::uint64_t PictureOutputBytes(LONG width, LONG height, const OutputSettings& settings)
+{
+    std::uint64_t bytes = 0;
+    if (settings.nSize > 0) {
+        LONG scaledWidth = 0;
+        LONG scaledHeight = 0;
+        ScaledSize(width, height, settings.nSize, scaledWidth, scaledHeight);
+        if (scaledWidth != width || scaledHeight != height)
+            bytes += ScaleDownBytes(scaledWidth, scaledHeight);
+        width = scaledWidth;
+        height = scaledHeight;
+    }
+    // The BMP writer writes the bitmap's own rows and holds nothing more.
+    if (settings.format == OutputFormat::Png)
+        bytes += PngWriterBytes(width, height, PngOptionsOf(settings));
+    return bytes;
+}
+
+LoadOptions ConverterLoadOptions(CMemoryBudget& budget, bool bWait, const OutputSettings& settings)
+{
+    LoadOptions options;
+    options.szLimitSetting = settings.szLimitSetting;
+    options.nMemoryLimit = budget.Limit();
+    options.pBudget = &budget;
+    options.bWaitForMemory = bWait;
+    options.pictureUseBytes = [settings](std::int32_t width, std::int32_t height) {
+        return PictureOutputBytes(width, height, settings);
+    };
+    return options;
 }
 
 bool WritePicture(const CPsdDocument& document, const std::string& output, const OutputSettings& settings,
@@ -32,6 +99,9 @@ bool WritePicture(const CPsdDocument& document, const std::string& output, const
         error = "the document holds no picture";
         return false;
     }
+    CMemoryClaim extra;
+    if (!ClaimOutputMemory(document, settings, extra, error))
+        return false;
     const GdiBitmap* bitmap = document.m_hBitmap;
     std::unique_ptr<GdiBitmap, BitmapDeleter> scaled;
     if (settings.nSize > 0) {
@@ -50,9 +120,7 @@ bool WritePicture(const CPsdDocument& document, const std::string& output, const
     const bool png = settings.format == OutputFormat::Png;
     if (png && !HasPngResolution(*bitmap))
         warning = "the resolution is negative; " + output + " gets no pHYs chunk";
-    PngOptions pngOptions;
-    pngOptions.nLevel = settings.nPngLevel > 0 ? settings.nPngLevel : kDefaultPngLevel;
-    pngOptions.nThreads = settings.nThreads;
+    const PngOptions pngOptions = PngOptionsOf(settings);
     const auto writePicture = [&](FILE* file, std::string& writeError) {
         return png ? WritePng(file, *bitmap, pngOptions, writeError) : WriteBmp(file, *bitmap, writeError);
     };

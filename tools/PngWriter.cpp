@@ -159,3 +159,17 @@ bool WritePng(FILE* file, const GdiBitmap& bitmap, const PngOptions& options, st
     }
     return WriteChunk(file, "IEND", nullptr, 0, error);
 }
+
+std::uint64_t PngWriterBytes(LONG width, LONG height, const PngOptions& options)
+{
+    if (width <= 0 || height <= 0)
+        return 0;
+    // The filtered rows, the zlib stream's bound (libdeflate's stored blocks
+    // add well under a byte in 256), seven rows of trials for each thread
+    // that filters, and the compressor's tables.
+    constexpr std::uint64_t kCompressorBytes = 4u << 20;
+    const std::uint64_t rowBytes = static_cast<std::uint64_t>(width) * 3 + 1;
+    const std::uint64_t filtered = rowBytes * static_cast<std::uint64_t>(height);
+    const std::uint64_t stream = filtered + filtered / 256 + 1024;
+    return filtered + stream + std::max(1u, options.nThreads) * 7 * rowBytes + kCompressorBytes;
+}

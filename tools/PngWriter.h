@@ -5,6 +5,7 @@
 
 #include "platform/core/gdi.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -28,3 +29,7 @@ struct PngOptions {
 
 // False, with error set, when the file cannot be written or memory runs out.
 bool WritePng(FILE* file, const GdiBitmap& bitmap, const PngOptions& options, std::string& error);
+
+// The most WritePng holds for a picture of the given size beside the bitmap
+// itself: what a caller counts against its memory before writing.
+std::uint64_t PngWriterBytes(LONG width, LONG height, const PngOptions& options);

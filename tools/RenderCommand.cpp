@@ -3,6 +3,7 @@
 #include "QuarnelVersion.h"
 #include "platform/core/cstring.h"
 #include "psd/LoadResult.h"
+#include "psd/MemoryBudget.h"
 #include "psd/MemoryLimit.h"
 #include "psd/PsdDocument.h"
 #include "tools/BatchRender.h"
@@ -11,6 +12,7 @@
 #include "tools/RenderOptions.h"
 #include "tools/StandardInput.h"
 
+#include <new>
 #include <unistd.h>
 
 namespace {
@@ -26,12 +28,16 @@ int UsageError(std::ostream& err, const std::string& message)
 
 // The first form: every input into one document, the last picture written.
 // With the picture on standard output, the load lines go with the errors.
-int RenderIntoOneDocument(const RenderOptions& options, std::ostream& out, std::ostream& err)
+int RenderIntoOneDocument(const RenderOptions& options, CMemoryBudget& budget, std::ostream& out, std::ostream& err)
 {
     const bool toStandardOutput = options.strOutput == kStandardStreamName;
     std::ostream& lines = toStandardOutput ? err : out;
     const std::string shownOutput = toStandardOutput ? "standard output" : options.strOutput;
+    OutputSettings settings = OutputSettingsOf(options);
+    settings.nThreads = ProcessorCount();
+    settings.pStandardOutput = &out;
     CPsdDocument document;
+    document.m_loadOptions = ConverterLoadOptions(budget, false, settings);
     StandardInputCopy standardInput;
     LoadAttempt last;
     std::string lastMeaning;
@@ -46,7 +52,7 @@ int RenderIntoOneDocument(const RenderOptions& options, std::ostream& out, std::
             path = standardInput.Path();
         }
         last = LoadFile(document, path);
-        lastMeaning = LoadMeaning(last, document, path);
+        lastMeaning = LoadMeaning(last, document);
         if (!options.bQuiet)
             lines << LoadLine(input, last, lastMeaning) << "\n";
     }
@@ -57,9 +63,6 @@ int RenderIntoOneDocument(const RenderOptions& options, std::ostream& out, std::
             << lastMeaning << ")\n";
         return RenderExit::kFailed;
     }
-    OutputSettings settings = OutputSettingsOf(options);
-    settings.nThreads = ProcessorCount();
-    settings.pStandardOutput = &out;
     std::string error;
     std::string warning;
     const bool written = WritePicture(document, options.strOutput, settings, error, warning);
@@ -76,21 +79,16 @@ int RenderIntoOneDocument(const RenderOptions& options, std::ostream& out, std::
 // unless the user set a limit, they load under a small one.
 constexpr std::uint64_t kThumbnailMemoryLimit = 512ull << 20;
 
-// The load limit for the length of one command: the command is the
-// converter's whole run, and in-process callers get the default back.
-class CommandMemoryLimit {
-public:
-    explicit CommandMemoryLimit(const RenderOptions& options)
-    {
-        if (options.nMemoryLimit > 0)
-            SetLoadMemoryLimit(options.nMemoryLimit);
-        else if (std::uint64_t fromEnvironment = 0; options.nSize > 0 && !EnvironmentMemoryLimit(fromEnvironment))
-            SetLoadMemoryLimit(kThumbnailMemoryLimit);
-    }
-    ~CommandMemoryLimit() { SetLoadMemoryLimit(0); }
-    CommandMemoryLimit(const CommandMemoryLimit&) = delete;
-    CommandMemoryLimit& operator=(const CommandMemoryLimit&) = delete;
-};
+// The budget of the whole run: --memory-limit, else the environment's,
+// else the thumbnails' or the default limit.
+std::uint64_t RunMemoryLimit(const RenderOptions& options)
+{
+    if (options.nMemoryLimit > 0)
+        return options.nMemoryLimit;
+    if (std::uint64_t fromEnvironment = 0; EnvironmentMemoryLimit(fromEnvironment))
+        return fromEnvironment;
+    return options.nSize > 0 ? kThumbnailMemoryLimit : DefaultMemoryLimit();
+}
 
 } // namespace
 
@@ -108,8 +106,16 @@ int RunRenderCommand(const std::vector<std::string>& arguments, std::ostream& ou
         out << kProgram << " (Quarnel) " << QUARNEL_VERSION_STRING << "\n";
         return RenderExit::kWritten;
     }
-    const CommandMemoryLimit limit(options);
-    if (options.IsBatch())
-        return RenderBatch(options, out, err, bProgress && !options.bQuiet);
-    return RenderIntoOneDocument(options, out, err);
+    CMemoryBudget budget(RunMemoryLimit(options));
+    // Buffers are claimed before they are made, yet the address space may
+    // still run out (a process limit): the run then ends with its reason.
+    try {
+        if (options.IsBatch())
+            return RenderBatch(options, budget, out, err, bProgress && !options.bQuiet);
+        return RenderIntoOneDocument(options, budget, out, err);
+    } catch (const std::bad_alloc&) {
+        out.flush();
+        err << kProgram << ": out of memory\n";
+        return RenderExit::kFailed;
+    }
 }

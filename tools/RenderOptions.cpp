@@ -232,8 +232,10 @@ void PrintRenderHelp(std::ostream& out)
            "                           default "
         << kDefaultPngLevel
         << "\n"
-           "      --memory-limit SIZE  refuse a picture whose load would take more than SIZE\n"
-           "                           bytes (or with K, M or G); the default is\n"
+           "      --memory-limit SIZE  the most memory the whole run may hold, in bytes (or\n"
+           "                           with K, M or G): loads, scaling and writing count\n"
+           "                           against it, a batch's files share it, and a picture\n"
+           "                           that cannot fit is refused; the default is\n"
            "                           QUARNEL_MEMORY_LIMIT, else 512M for thumbnails and\n"
            "                           half of the physical memory otherwise\n"
            "  -q, --quiet              print nothing but errors\n"

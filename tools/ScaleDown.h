@@ -6,6 +6,8 @@
 
 #include "platform/core/gdi.h"
 
+#include <cstdint>
+
 // The size that gives the longer side longest pixels at most, the other
 // side in proportion (rounded, at least 1). A picture that is no larger
 // keeps its size.
@@ -15,3 +17,7 @@ void ScaledSize(LONG width, LONG height, LONG longest, LONG& scaledWidth, LONG& 
 // with the source's resolution; null when it cannot be made. The caller
 // releases it with DeleteObject.
 HBITMAP ScaleDown(const GdiBitmap& source, LONG width, LONG height);
+
+// What ScaleDown holds to make a bitmap of the given size: the bitmap and
+// its sums, a few rows long, whatever the source's size.
+std::uint64_t ScaleDownBytes(LONG width, LONG height);

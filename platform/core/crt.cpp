@@ -1,5 +1,7 @@
 #include "platform/core/crt.h"
 
+#include "platform/core/waitingread.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -196,6 +198,13 @@ std::string OpenFailureReason(int nErrno)
     // the user looking for a missing file.
     if (nErrno == ENXIO)
         return "Not a regular file (a pipe, a socket or a device)";
+    // The system's words, "Connection timed out", speak of a network.
+    if (nErrno == ETIMEDOUT) {
+        std::string reason = "The file gave no data for ";
+        reason += std::to_string(kReadStallLimit.count() / 1000);
+        reason += " seconds";
+        return reason;
+    }
     return std::strerror(nErrno);
 }
 
@@ -224,6 +233,12 @@ FILE* _wfopen(LPCWSTR path, LPCWSTR mode)
         return Refuse(fd, errno);
     if (const int refusal = RefusalOf(info.st_mode); refusal != 0)
         return Refuse(fd, refusal);
+    // A regular file elsewhere than on a plain file system can have reads
+    // that wait for data (a tracing pipe, a virtual file system's file): read
+    // only, it gets a stream whose reads wait a bounded time, so that it
+    // cannot hold the reader for ever.
+    if (parsed.nFlags == O_RDONLY && !platform::ReadsNeverWait(fd))
+        return platform::OpenWaitingReadStream(fd, platform::kReadStallLimit);
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
         return Refuse(fd, errno);

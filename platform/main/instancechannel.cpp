@@ -181,8 +181,9 @@ StartLock::StartLock(const InstancePlace& place, uid_t uid, std::chrono::millise
 StartClaim ClaimInstance(const InstancePlace& place, const std::string& strRequest, const ClaimOptions& options)
 {
     const uid_t uid = ::geteuid();
-    const Clock::time_point deadline = Clock::now() + options.lockWait;
-    for (int attempt = 0; attempt < kAttempts;) {
+    const Clock::time_point deadline = Clock::now() + options.handOverWait;
+    std::string failure = "the running viewer does not take requests";
+    for (int attempt = 0; attempt < kAttempts && Clock::now() < deadline;) {
         UniqueFd connection;
         {
             StartLock lock(place, uid, options.lockWait);
@@ -196,33 +197,23 @@ StartClaim ClaimInstance(const InstancePlace& place, const std::string& strReque
                 return Listen(place, uid);
             if (listener == Listener::Busy) {
                 // Its queue of starts is full: the viewer is running but slow.
-                if (Clock::now() >= deadline)
-                    break;
                 ::poll(nullptr, 0, 10);
                 continue;
             }
         }
-        switch (HandOver(connection.Get(), strRequest, Clock::now() + options.answerWait)) {
+        switch (HandOver(connection.Get(), strRequest, deadline)) {
         case Answer::Taken: {
             StartClaim claim;
             claim.role = StartClaim::Role::HandedOver;
             return claim;
         }
-        case Answer::Silent: {
-            StartClaim claim;
-            claim.role = StartClaim::Role::Failed;
-            claim.strMessage = "the running viewer did not answer";
-            return claim;
-        }
+        case Answer::Silent: failure = "the running viewer did not answer"; break;
         case Answer::Gone:
-            ++attempt; // it ended meanwhile: try again
+            ++attempt; // it ended meanwhile, or dropped this start: try again
             break;
         }
     }
-    StartClaim claim;
-    claim.role = StartClaim::Role::Failed;
-    claim.strMessage = "the running viewer does not take requests";
-    return claim;
+    return Alone(failure);
 }
 
 } // namespace platform

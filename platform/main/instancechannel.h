@@ -46,9 +46,9 @@ private:
 struct StartClaim {
     enum class Role {
         Runs,       // this start is the viewer: listener listens
-        RunsAlone,  // no single instance can be had: strMessage says why
+        RunsAlone,  // no single instance, or a viewer that did not take the
+                    // request in time: strMessage says why
         HandedOver, // the running viewer took the request
-        Failed,     // a viewer runs but did not take it: strMessage says why
     };
     Role role = Role::RunsAlone;
     std::string strMessage;
@@ -60,12 +60,17 @@ struct StartClaim {
 struct ClaimOptions {
     uid_t trustedUid;
     std::chrono::milliseconds lockWait{5000};
-    std::chrono::milliseconds answerWait{5000};
+    // The longest the hand-over may take, from the first knock to the
+    // viewer's answer, before this start gives up and runs alone.
+    std::chrono::milliseconds handOverWait{3000};
 };
 
 // Hands the request to the viewer that listens at place, or, when none does
 // (nobody listens, a crashed viewer's socket is left, or someone other than
-// the trusted user listens), listens there itself.
+// the trusted user listens), listens there itself. A viewer that does not
+// take the request within the hand-over's wait (stopped, hung, or kept busy
+// by other peers) leaves this start to run alone: the user still gets a
+// window.
 StartClaim ClaimInstance(const InstancePlace& place, const std::string& strRequest, const ClaimOptions& options);
 
 } // namespace platform

@@ -93,11 +93,17 @@ InstanceEnvironment InstanceEnvironment::OfProcess(const std::string& strAppName
 
 std::string DisplayKey(const std::string& strWaylandDisplay, const std::string& strDisplay)
 {
+    // Appended piece by piece: g++ 12 at -O3 takes a literal put before a
+    // string for overlapping copies.
     std::string key;
-    if (!strWaylandDisplay.empty())
-        key = "w" + FileNameSafe(strWaylandDisplay);
-    if (!strDisplay.empty())
-        key += (key.empty() ? "x" : "-x") + FileNameSafe(WithoutScreen(strDisplay));
+    if (!strWaylandDisplay.empty()) {
+        key += 'w';
+        key += FileNameSafe(strWaylandDisplay);
+    }
+    if (!strDisplay.empty()) {
+        key += key.empty() ? "x" : "-x";
+        key += FileNameSafe(WithoutScreen(strDisplay));
+    }
     return key.empty() ? "nodisplay" : Shortened(key);
 }
 

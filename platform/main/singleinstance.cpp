@@ -15,6 +15,8 @@
 namespace platform {
 namespace {
 
+std::chrono::milliseconds g_readTimeout = InstanceListener::kDefaultReadTimeout;
+
 void BringMainWindowToFront()
 {
     CWnd* mainWnd = AfxGetMainWnd();
@@ -58,7 +60,7 @@ public:
         QObject::connect(&m_notifier, &QSocketNotifier::activated, this, [this, listener] { Read(listener); });
         m_timer.setSingleShot(true);
         QObject::connect(&m_timer, &QTimer::timeout, this, [this, listener] { listener->Finish(this, false); });
-        m_timer.start(kReadTimeoutMs);
+        m_timer.start(g_readTimeout);
     }
 
     int Fd() const { return m_fd.Get(); }
@@ -69,7 +71,6 @@ public:
         m_timer.stop();
     }
 
-private:
     void Read(InstanceListener* listener)
     {
         char buffer[1024];
@@ -89,6 +90,7 @@ private:
         }
     }
 
+private:
     UniqueFd m_fd;
     QSocketNotifier m_notifier;
     QTimer m_timer;
@@ -123,18 +125,33 @@ void InstanceListener::AcceptPending()
                 continue;
             return;
         }
-        // Anyone else's start, or one too many, is closed at once.
-        if (!PeerIsUser(fd.Get(), m_trustedUid) || m_nPeers >= kMaxPeers)
+        // Anyone else's start is closed at once.
+        if (!PeerIsUser(fd.Get(), m_trustedUid))
             continue;
-        ++m_nPeers;
-        new Peer(std::move(fd), this);
+        if (m_peers.size() >= static_cast<std::size_t>(kMaxPeers))
+            Finish(m_peers.front(), false);
+        auto* peer = new Peer(std::move(fd), this);
+        m_peers.push_back(peer);
+        // A start sends its request right after it connects: it is often
+        // here already, and read before a later knock could push it out.
+        peer->Read(this);
     }
+}
+
+std::chrono::milliseconds InstanceListener::ReadTimeout()
+{
+    return g_readTimeout;
+}
+
+void InstanceListener::SetReadTimeout(std::chrono::milliseconds timeout)
+{
+    g_readTimeout = timeout;
 }
 
 void InstanceListener::Finish(Peer* peer, bool complete)
 {
     peer->Stop();
-    --m_nPeers;
+    m_peers.remove(peer);
     const std::optional<std::string> path = complete ? DecodeRequest(peer->Bytes()) : std::nullopt;
     if (path) {
         ::send(peer->Fd(), kRequestTaken.data(), kRequestTaken.size(), MSG_NOSIGNAL);

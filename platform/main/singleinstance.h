@@ -7,7 +7,9 @@
 #include "platform/main/instancechannel.h"
 
 #include <QObject>
+#include <chrono>
 #include <functional>
+#include <list>
 #include <string>
 
 namespace platform {
@@ -28,13 +30,20 @@ class InstanceListener : public QObject {
 public:
     using RequestHandler = std::function<void(const std::string& strPath)>;
 
-    // The longest a start may take to send its request, and how many starts
-    // are read at once; more are turned away.
-    static constexpr int kReadTimeoutMs = 2000;
+    // How many starts are read at once. A start that comes when all are
+    // taken closes the oldest, which has had the longest to send its
+    // request: peers that keep idle connections open never lock a real
+    // start out, which sends its request as soon as it connects.
     static constexpr int kMaxPeers = 8;
+    static constexpr std::chrono::milliseconds kDefaultReadTimeout{2000};
 
     InstanceListener(StartClaim claim, uid_t trustedUid, RequestHandler onRequest);
     ~InstanceListener() override;
+
+    // The longest a start may take to send its request, for every listener
+    // the process makes from now on; tests of the hand-over shorten it.
+    static std::chrono::milliseconds ReadTimeout();
+    static void SetReadTimeout(std::chrono::milliseconds timeout);
 
 private:
     class Peer;
@@ -45,7 +54,8 @@ private:
     StartClaim m_claim;
     uid_t m_trustedUid;
     RequestHandler m_onRequest;
-    int m_nPeers = 0;
+    // Oldest first.
+    std::list<Peer*> m_peers;
 };
 
 } // namespace platform

@@ -39,7 +39,7 @@ TEST(LoadFailureText, NamesTheFileAndEveryResultInWordsWithoutItsNumber)
         if (code == LoadResult::kOk)
             continue;
         SCOPED_TRACE(code);
-        const std::string text = Utf8(LoadFailureText(kPath, code, 0));
+        const std::string text = Utf8(LoadFailureText(kPath, code, LoadFailure{}));
         EXPECT_EQ(text.rfind("\u201C" + Utf8(kPath) + "\u201D cannot be shown.\n\n", 0), 0u) << text;
         std::string meaning = LoadResult::Meaning(code);
         meaning[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(meaning[0])));
@@ -62,7 +62,9 @@ TEST(LoadFailureText, GivesTheSystemsReasonOnlyForAFileThatCannotBeOpened)
                           Case{"no reason recorded", LoadResult::kCannotOpen, 0, false},
                           Case{"opened, then failed", LoadResult::kBadHeader, ENOENT, false}}) {
         SCOPED_TRACE(c.name);
-        const std::string text = Utf8(LoadFailureText(kPath, c.nLoadResult, c.nOpenError));
+        LoadFailure failure;
+        failure.nOpenError = c.nOpenError;
+        const std::string text = Utf8(LoadFailureText(kPath, c.nLoadResult, failure));
         const std::string reason = c.nOpenError != 0 ? std::strerror(c.nOpenError) : "";
         EXPECT_EQ(c.nOpenError != 0 && text.find(": " + reason + ".") != std::string::npos, c.bReason) << text;
         EXPECT_EQ(WithoutPathAndMeaning(text, c.nLoadResult).find_first_of("0123456789"), std::string::npos) << text;

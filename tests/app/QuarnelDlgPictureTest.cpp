@@ -11,7 +11,9 @@
 #include "tests/app/TestScreens.h"
 #include "tests/support/TempFile.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -21,6 +23,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -659,6 +662,63 @@ TEST_F(PictureDlgTest, HandedOverFileOpensInTheRunningDialogAfterTheHandOver)
     EXPECT_EQ(theApp.OpenDocumentFile(good.WidePath()), nullptr);
     QCoreApplication::processEvents();
     EXPECT_EQ(m_pDlg->m_nLoadResult, 5);
+}
+
+// Failed hand-overs that come while a failure's box is up: never a second
+// box; once the box is closed, the latest of them opens and gives its own.
+TEST_F(PictureDlgTest, FilesHandedOverWhileABoxIsUpWaitForIt)
+{
+    constexpr int kHandOvers = 40;
+    const std::string folder = std::filesystem::temp_directory_path() / "quarnel-no-such-folder";
+    const auto missing = [&folder](int n) {
+        return CString::FromUtf8(folder + "/missing-" + std::to_string(n) + ".psd");
+    };
+    std::vector<QString> boxTexts;
+    int nMostBoxes = 0;
+    int nTicksWithTheFirstBox = 0;
+    QEventLoop done;
+    QTimer watcher;
+    QDeadlineTimer deadline(5000);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        QList<QMessageBox*> boxes;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box != nullptr && box->isVisible())
+                boxes.push_back(box);
+        nMostBoxes = std::max(nMostBoxes, static_cast<int>(boxes.size()));
+        if (boxes.size() > 1 || deadline.hasExpired()) {
+            for (QMessageBox* box : boxes)
+                box->button(QMessageBox::Ok)->click();
+            if (deadline.hasExpired())
+                done.quit();
+            return;
+        }
+        if (boxes.empty()) {
+            if (boxTexts.size() == 2 && m_pDlg->m_strFileToOpen.IsEmpty())
+                done.quit();
+            return;
+        }
+        if (boxTexts.empty() && nTicksWithTheFirstBox++ == 0) {
+            for (int n = 1; n <= kHandOvers; ++n)
+                theApp.OpenDocumentFile(missing(n));
+            return;
+        }
+        // A few turns of the box's loop pass first, so that the waiting
+        // files' messages are handled while the box is up.
+        if (boxTexts.empty() && nTicksWithTheFirstBox < 5)
+            return;
+        boxTexts.push_back(boxes.front()->text());
+        boxes.front()->button(QMessageBox::Ok)->click();
+    });
+    watcher.start(1);
+    theApp.OpenDocumentFile(missing(0));
+    done.exec();
+    watcher.stop();
+
+    EXPECT_EQ(nMostBoxes, 1);
+    ASSERT_EQ(boxTexts.size(), 2u);
+    EXPECT_TRUE(boxTexts[0].contains(QStringLiteral("missing-0.psd"))) << boxTexts[0].toStdString();
+    EXPECT_TRUE(boxTexts[1].contains(QStringLiteral("missing-40.psd"))) << boxTexts[1].toStdString();
+    EXPECT_EQ(m_pDlg->m_nLoadResult, LoadResult::kCannotOpen);
 }
 
 } // namespace

@@ -104,6 +104,33 @@ TEST(ReadLayerSection, ReadsEveryFieldOfARecord)
     EXPECT_EQ(parsed.channelData[0][1].nOffset, parsed.channelData[0][0].nOffset + 3);
 }
 
+TEST(ReadLayerSection, FindsARecordsBlocksWhateverTheirPadding)
+{
+    const Bytes fillOpacity = TaggedBlockBytes("iOpa", {77, 0, 0, 0});
+    struct Case {
+        const char* what;
+        Bytes blocks;
+        unsigned fillOpacity;
+    };
+    const Case cases[] = {
+        {"padded to 2", ByteWriter().Append(TaggedBlockBytes("xxxx", {1, 2, 3})).Append(fillOpacity).Get(), 77},
+        {"odd length, no pad",
+         ByteWriter().Text("8BIM").Text("xxxx").U32(3).Append({1, 2, 3}).Append(fillOpacity).Get(), 77},
+        {"padded to 4", ByteWriter().Text("8BIM").Text("xxxx").U32(1).Append({1, 0, 0, 0}).Append(fillOpacity).Get(),
+         77},
+        {"a length past the extra data", ByteWriter().Text("8BIM").Text("iOpa").U32(400).U8(5).Get(), 255},
+        {"no signature", ByteWriter().Text("8BIX").Text("iOpa").U32(4).Append({5, 0, 0, 0}).Get(), 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestLayer layer = OnePixelLayer();
+        layer.blocks = c.blocks;
+        ParsedLayers parsed;
+        ASSERT_EQ(Read(LayerSectionContent(LayerInfoBytes({layer})), parsed), LayerSectionRead::kOk);
+        EXPECT_EQ(parsed.layers[0].nFillOpacity, c.fillOpacity);
+    }
+}
+
 TEST(ReadLayerSection, ReadsTheRealUserMaskBehindTheUserMask)
 {
     TestLayer layer = OnePixelLayer();

@@ -1,5 +1,4 @@
 #include "psd/LoadResult.h"
-#include "psd/MemoryLimit.h"
 #include "psd/PsdDocument.h"
 #include "tests/support/BitmapPixels.h"
 #include "tests/support/LayerBuilder.h"
@@ -174,6 +173,33 @@ TEST(LayerRoad, FillsAPatternLayerWithTheDocumentsPattern)
     EXPECT_EQ(BitmapPixels(document.m_hBitmap), (std::vector<COLORREF>{red, blue, red, blue}));
 }
 
+TEST(LayerRoad, LeavesToTheImageDataWhatItsBytesCannotVouchFor)
+{
+    // A document of 20000 x 20000 pixels in a few hundred bytes: the size of
+    // its placeholder cannot vouch for the picture's, so the image data
+    // stage answers as it did before the layers were read.
+    struct Case {
+        const char* what;
+        Bytes imageData;
+        int result;
+    };
+    const Case cases[] = {
+        {"ZIP placeholder", ByteWriter().U16(2).Repeat(0, 64).Get(), LoadResult::kZipCompression},
+        {"ZIP with prediction", ByteWriter().U16(3).Repeat(0, 64).Get(), LoadResult::kZipPredictionCompression},
+        {"unknown compression", ByteWriter().U16(9).Repeat(0, 64).Get(), LoadResult::kUnknownCompression},
+        {"run-length, cut short", ByteWriter().U16(1).Repeat(0, 64).Get(), LoadResult::kTruncatedImageData},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PsdFile file = PlaceholderDocument(LayerSectionContent(LayerInfoBytes({RedLayer()})), false);
+        file.header = HeaderBytes(3, 20000, 20000, 8, 3);
+        file.imageData = c.imageData;
+        CPsdDocument document;
+        EXPECT_EQ(Load(document, file), c.result);
+        EXPECT_FALSE(document.m_bBuiltFromLayers);
+    }
+}
+
 TEST(LayerRoad, ChoosesItsRoadAsTheDocumentIsTold)
 {
     struct Case {
@@ -220,11 +246,10 @@ TEST(LayerRoad, RefusesLayersBeyondTheMemoryLimitWhileTheEarlierPictureStays)
     PsdFile large = PlaceholderDocument(LayerSectionContent(LayerInfoBytes({RedLayer()})), false);
     large.header = HeaderBytes(3, 1000, 1000, 8, 3);
     large.imageData = ByteWriter().U16(1).Repeat(0, 3 * 1000 * 2 + (3 * 1000 * 1000 + 127) / 128 * 2).Get();
-    SetLoadMemoryLimit(1u << 20);
-    const int result = Load(document, large);
-    SetLoadMemoryLimit(0);
-    EXPECT_EQ(result, LoadResult::kImageDataFailed);
-    EXPECT_TRUE(LastLoadExceededMemoryLimit());
+    document.m_loadOptions.nMemoryLimit = 1u << 20;
+    EXPECT_EQ(Load(document, large), LoadResult::kImageDataFailed);
+    EXPECT_EQ(document.m_loadFailure.nLimitBytes, 1u << 20);
+    EXPECT_GE(document.m_loadFailure.nNeedBytes, 3000000u) << "the display bitmap at least";
     EXPECT_EQ(document.m_hBitmap, earlier);
 }
 

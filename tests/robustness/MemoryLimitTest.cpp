@@ -38,14 +38,18 @@ const LimitCase kLimitCases[] = {
     {"RawIndexed8", [] { return SamplePicture(1, 300, 200, 8, 2, false).Build(); }},
 };
 
-// Every case sets the process-wide limit; none leaves it behind.
+// Whether the document's last load was refused by the memory limit.
+bool RefusedByTheLimit(const CPsdDocument& document)
+{
+    return document.m_loadFailure.nLimitBytes != 0;
+}
+
 class MemoryLimit : public testing::TestWithParam<LimitCase> {
 protected:
-    void TearDown() override { SetLoadMemoryLimit(0); }
-
+    // limit 0: the default limit.
     int LoadWithLimit(CPsdDocument& document, const Bytes& bytes, std::uint64_t limit)
     {
-        SetLoadMemoryLimit(limit);
+        document.m_loadOptions.nMemoryLimit = limit;
         return LoadMeasured(document, bytes).nResult;
     }
 
@@ -69,10 +73,9 @@ TEST_P(MemoryLimit, RefusesJustBelowThePicturesNeedAndLoadsAtIt)
     const std::uint64_t need = Need(bytes);
 
     CPsdDocument fresh;
-    SetLoadMemoryLimit(0);
     const MeasuredLoad unlimited = LoadMeasured(fresh, bytes);
     ASSERT_EQ(unlimited.nResult, LoadResult::kOk);
-    EXPECT_FALSE(LastLoadExceededMemoryLimit());
+    EXPECT_FALSE(RefusedByTheLimit(fresh));
     // What the load works out is what it holds, give or take its small
     // records: no more is held than allowed, and little is counted that
     // is not.
@@ -86,12 +89,14 @@ TEST_P(MemoryLimit, RefusesJustBelowThePicturesNeedAndLoadsAtIt)
     const std::vector<COLORREF> earlierPixels = BitmapPixels(earlier);
 
     EXPECT_EQ(LoadWithLimit(document, bytes, need - 1), LoadResult::kImageDataFailed);
-    EXPECT_TRUE(LastLoadExceededMemoryLimit());
+    EXPECT_TRUE(RefusedByTheLimit(document));
+    EXPECT_EQ(document.m_loadFailure.nNeedBytes, need) << "the figure the message gives";
+    EXPECT_EQ(document.m_loadFailure.nLimitBytes, need - 1);
     EXPECT_EQ(document.m_hBitmap, earlier);
     EXPECT_EQ(BitmapPixels(document.m_hBitmap), earlierPixels);
 
     EXPECT_EQ(LoadWithLimit(document, bytes, need), LoadResult::kOk);
-    EXPECT_FALSE(LastLoadExceededMemoryLimit());
+    EXPECT_FALSE(RefusedByTheLimit(document));
 }
 
 INSTANTIATE_TEST_SUITE_P(RegressionTable, MemoryLimit, testing::ValuesIn(kLimitCases),
@@ -102,18 +107,18 @@ INSTANTIATE_TEST_SUITE_P(RegressionTable, MemoryLimit, testing::ValuesIn(kLimitC
 TEST(MemoryLimitRecord, NamesOnlyTheLimitsRefusals)
 {
     CPsdDocument document;
-    SetLoadMemoryLimit(1024);
+    document.m_loadOptions.nMemoryLimit = 1024;
     EXPECT_EQ(LoadMeasured(document, SamplePicture(3, 40, 30, 8, 3, true).Build()).nResult,
               LoadResult::kImageDataFailed);
-    EXPECT_TRUE(LastLoadExceededMemoryLimit());
+    EXPECT_TRUE(RefusedByTheLimit(document));
     EXPECT_EQ(LoadMeasured(document, Bytes{'8', 'B'}).nResult, LoadResult::kBadHeader);
-    EXPECT_FALSE(LastLoadExceededMemoryLimit());
-    SetLoadMemoryLimit(0);
+    EXPECT_FALSE(RefusedByTheLimit(document));
+    document.m_loadOptions.nMemoryLimit = 0;
     PsdFile huge;
     huge.header = HeaderBytes(3, 30000, 30000, 8, 3);
     huge.imageData = {0, 0};
     EXPECT_EQ(LoadMeasured(document, huge.Build()).nResult, LoadResult::kImageDataFailed);
-    EXPECT_FALSE(LastLoadExceededMemoryLimit()) << "beyond the format's sizes, not the limit";
+    EXPECT_FALSE(RefusedByTheLimit(document)) << "beyond the format's sizes, not the limit";
 }
 
 // A million empty alpha channel names: the list keeps every one, in a

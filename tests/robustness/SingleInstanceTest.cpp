@@ -6,6 +6,7 @@
 #include "platform/main/singleinstance.h"
 
 #include "platform/main/instancechannel.h"
+#include "tests/platform/main/ProbeTimeouts.h"
 #include "tests/platform/main/StartProbe.h"
 
 #include <QDeadlineTimer>
@@ -424,9 +425,9 @@ TEST_F(Starts, ConnectionsDoNotPileUp)
         peers.push_back(Connect(SocketIn(m_runtime)));
         ASSERT_TRUE(peers.back().IsOpen());
     }
-    // Those beyond what the viewer reads at once are closed before any read
-    // could time out.
-    QDeadlineTimer deadline(platform::InstanceListener::kReadTimeoutMs / 2);
+    // All but as many as the viewer reads at once are closed (the oldest
+    // make room for the newer) before any read could time out.
+    QDeadlineTimer deadline(kProbeReadTimeout.count() / 2);
     int closed = 0;
     for (UniqueFd& peer : peers) {
         const int left = static_cast<int>(deadline.remainingTime());
@@ -434,6 +435,38 @@ TEST_F(Starts, ConnectionsDoNotPileUp)
             ++closed;
     }
     EXPECT_GE(closed, kPeers - platform::InstanceListener::kMaxPeers);
+}
+
+// Another process of the user that holds more idle connections than the
+// viewer reads at once: a real start still gets through.
+TEST_F(Starts, IdleConnectionsDoNotStopAHandOver)
+{
+    StartProbe viewer(Environment(), {});
+    ASSERT_EQ(viewer.NextLine(), "runs");
+    std::vector<UniqueFd> idle;
+    for (int i = 0; i < 12; ++i) {
+        idle.push_back(Connect(SocketIn(m_runtime)));
+        ASSERT_TRUE(idle.back().IsOpen());
+    }
+    StartProbe own(Environment(), {"/b.psd"});
+    EXPECT_EQ(own.Finish(), 0);
+    EXPECT_NE(own.ErrorOutput().find("took over"), std::string::npos) << own.ErrorOutput();
+    EXPECT_EQ(viewer.NextLine(), "open /b.psd");
+}
+
+// A viewer that is there but never answers (stopped, or hung) does not keep
+// a start from showing its file: it runs alone, and says why.
+TEST_F(Starts, AViewerThatDoesNotAnswerLeavesTheStartToRunAlone)
+{
+    const platform::InstancePlace place{m_runtime, m_runtime + "/silent.socket", m_runtime + "/silent.lock"};
+    UniqueFd silent = ListenAt(place.strSocketPath);
+    ASSERT_TRUE(silent.IsOpen());
+    platform::ClaimOptions options{::geteuid()};
+    options.handOverWait = std::chrono::milliseconds(100);
+    const platform::StartClaim claim = platform::ClaimInstance(place, platform::EncodeRequest("/b.psd"), options);
+    EXPECT_EQ(claim.role, platform::StartClaim::Role::RunsAlone);
+    EXPECT_NE(claim.strMessage.find("did not answer"), std::string::npos) << claim.strMessage;
+    EXPECT_FALSE(claim.listener.IsOpen()) << "the silent viewer keeps its place";
 }
 
 } // namespace

@@ -32,7 +32,11 @@ public:
     }
     ByteWriter& Repeat(std::uint8_t value, std::size_t count)
     {
-        m_bytes.insert(m_bytes.end(), count, value);
+        // Byte by byte: g++ 12 at -O3 takes a fill right after the vector
+        // grew for an overflow that cannot happen.
+        m_bytes.reserve(m_bytes.size() + count);
+        for (std::size_t i = 0; i < count; ++i)
+            m_bytes.push_back(value);
         return *this;
     }
     const Bytes& Get() const { return m_bytes; }

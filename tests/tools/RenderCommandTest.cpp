@@ -140,19 +140,20 @@ TEST_P(RenderMemoryLimit, RefusesAPictureOverTheLimitAndSaysSo)
     EXPECT_EQ(after.Load(CString::FromUtf8(input)), LoadResult::kOk) << "the limit outlived the command";
 }
 
-INSTANTIATE_TEST_SUITE_P(Limits, RenderMemoryLimit,
-                         testing::Values(LimitCase{"BelowTheNeed",
-                                                   {"--memory-limit", "1M"},
-                                                   LoadResult::kImageDataFailed,
-                                                   "larger than the memory limit of 1 MiB"},
-                                         LimitCase{"InBytes",
-                                                   {"--memory-limit=1000000"},
-                                                   LoadResult::kImageDataFailed,
-                                                   "larger than the memory limit of 1000000 bytes"},
-                                         LimitCase{"AboveTheNeed", {"--memory-limit", "64M"}, LoadResult::kOk, nullptr},
-                                         LimitCase{
-                                             "ThumbnailUnderItsOwnLimit", {"-s", "16"}, LoadResult::kOk, nullptr}),
-                         [](const testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.szName); });
+INSTANTIATE_TEST_SUITE_P(
+    Limits, RenderMemoryLimit,
+    testing::Values(LimitCase{"BelowTheNeed",
+                              {"--memory-limit", "1M"},
+                              LoadResult::kImageDataFailed,
+                              "larger than the memory limit of 1 MiB, which --memory-limit sets: it needs 2 MiB"},
+                    LimitCase{"InBytes",
+                              {"--memory-limit=1000000"},
+                              LoadResult::kImageDataFailed,
+                              "larger than the memory limit of 1000000 bytes, which --memory-limit sets: "
+                              "it needs 2 MiB"},
+                    LimitCase{"AboveTheNeed", {"--memory-limit", "64M"}, LoadResult::kOk, nullptr},
+                    LimitCase{"ThumbnailUnderItsOwnLimit", {"-s", "16"}, LoadResult::kOk, nullptr}),
+    [](const testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.szName); });
 
 TEST(RenderVersion, PrintsTheProjectVersion)
 {

@@ -3,6 +3,8 @@
 // line), "open PATH" for each file a later start hands it. It ends when its
 // standard input closes.
 #include "platform/framework/afxwin.h"
+#include "platform/main/singleinstance.h"
+#include "tests/platform/main/ProbeTimeouts.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -41,5 +43,9 @@ public:
 };
 
 CProbeApp theProbeApp;
+
+// Set before the entry point makes its listener.
+[[maybe_unused]] const bool kReadTimeoutShortened =
+    (platform::InstanceListener::SetReadTimeout(kProbeReadTimeout), true);
 
 } // namespace

@@ -4,10 +4,13 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <grp.h>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <unistd.h>
@@ -36,7 +39,7 @@ public:
                     ::_exit(125);
             });
         }
-        m_process.start(QStringLiteral(QUARNEL_START_PROBE), arguments);
+        m_process.start(Program(asOtherUser), arguments);
     }
     ~StartProbe()
     {
@@ -85,6 +88,30 @@ public:
     QProcess& Process() { return m_process; }
 
 private:
+    // The build tree may sit in a folder the other user cannot enter (a
+    // private home, a mktemp folder): that user runs a copy in a folder of
+    // its own that anyone may pass through, made once per test process.
+    static QString Program(bool asOtherUser)
+    {
+        const QString built = QStringLiteral(QUARNEL_START_PROBE);
+        if (!asOtherUser)
+            return built;
+        static std::unique_ptr<QTemporaryDir> folder;
+        static QString copy;
+        if (folder == nullptr) {
+            folder = std::make_unique<QTemporaryDir>();
+            const QString path = folder->filePath(QStringLiteral("quarnel_start_probe"));
+            if (folder->isValid() &&
+                QFile::setPermissions(folder->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                          QFile::ExeGroup | QFile::ExeOther) &&
+                QFile::copy(built, path) &&
+                QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                                QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther))
+                copy = path;
+        }
+        return copy.isEmpty() ? built : copy;
+    }
+
     QProcess m_process;
     std::string m_errors;
 };

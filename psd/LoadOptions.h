@@ -1,0 +1,35 @@
+// What a caller sets for its loads, and what a failed load leaves for its
+// message: both travel with the document.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+class CMemoryBudget;
+
+struct LoadOptions {
+    // The most a load may hold at its peak, when it claims from no budget.
+    std::uint64_t nMemoryLimit = 0; // 0: half of the physical memory
+    // A run's budget that every load claims its peak from; the document
+    // keeps its picture's share until a later load or its end.
+    CMemoryBudget* pBudget = nullptr;
+    bool bWaitForMemory = false; // a claim waits for other holders to give back
+    // What the user sets the limit with, for the message of a refusal; null:
+    // the environment variable.
+    const char* szLimitSetting = nullptr;
+    // Bytes the caller will hold beside the display bitmap once a picture
+    // of this size is loaded (its scaling, its writer): claimed with the
+    // load, so that no later step waits with a picture in hand.
+    std::function<std::uint64_t(std::int32_t nWidth, std::int32_t nHeight)> pictureUseBytes;
+};
+
+// Why the last load failed, beyond its code; zero where nothing was seen.
+struct LoadFailure {
+    int nOpenError = 0;                   // errno of an open that failed
+    int nVersion = 0;                     // a file version the reader does not take
+    int nDepth = 0;                       // a depth that is not shown
+    std::uint64_t nNeedBytes = 0;         // what a load refused by the memory limit needed
+    std::uint64_t nLimitBytes = 0;        // the limit it was refused under
+    std::uint64_t nTakenBytes = 0;        // what others held of that limit then
+    const char* szLimitSetting = nullptr; // LoadOptions::szLimitSetting of that load
+};
