@@ -3,6 +3,7 @@
 #include "app/ApplyDialogLayout.h"
 #include "app/resource.h"
 #include "platform/framework/afxdlgs.h"
+#include "platform/window/shellapi.h"
 #include "psd/MemoryLimit.h"
 
 #include <utility>
@@ -33,6 +34,12 @@ ON_BN_CLICKED(IDC_OPEN, &CQuarnelDlg::OnOpen)
 ON_BN_CLICKED(IDC_ABOUT, &CQuarnelDlg::OnAbout)
 ON_WM_PAINT()
 ON_MESSAGE(kOpenWaitingFile, &CQuarnelDlg::OnOpenWaitingFile)
+ON_COMMAND(ID_PICTURE_NEXT, &CQuarnelDlg::OnNextPicture)
+ON_COMMAND(ID_PICTURE_PREVIOUS, &CQuarnelDlg::OnPreviousPicture)
+ON_COMMAND(ID_PICTURE_FIRST, &CQuarnelDlg::OnFirstPicture)
+ON_COMMAND(ID_PICTURE_LAST, &CQuarnelDlg::OnLastPicture)
+ON_COMMAND(ID_EDIT_COPY, &CQuarnelDlg::OnCopy)
+ON_MESSAGE(WM_DROPFILES, &CQuarnelDlg::OnDropFiles)
 END_MESSAGE_MAP()
 
 CQuarnelDlg::CQuarnelDlg(CWnd* pParent)
@@ -54,6 +61,7 @@ BOOL CQuarnelDlg::OnInitDialog()
     CDialog::OnInitDialog();
     ::SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
     ::SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
+    DragAcceptFiles(m_hWnd, TRUE);
     // Not opened here: the dialog is shown first, so that a picture has a
     // window to appear in and a failure a window to stand over.
     if (LPCWSTR lpszFile = StartFile())

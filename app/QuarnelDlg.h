@@ -36,6 +36,15 @@ protected:
     void OnOpen();
     void OnAbout();
     void OnPaint();
+    // The folder's pictures, a dropped file, the clipboard (QuarnelDlgFolder.cpp).
+    void OnNextPicture();
+    void OnPreviousPicture();
+    void OnFirstPicture();
+    void OnLastPicture();
+    void OnCopy();
+    LRESULT OnDropFiles(WPARAM wParam, LPARAM lParam);
+    // The caption names the file being shown, or the program alone.
+    void ShowFileName(const CString& strPath);
 
     DECLARE_MESSAGE_MAP()
 
@@ -48,4 +57,7 @@ public:
     CString m_strFileToOpen;
     // True while ShowMessageBox's box is up.
     bool m_bMessageBoxShown = false;
+    // The file last opened, whether it loaded or not: the folder's keys step
+    // from it and the Open dialog starts in its folder. Empty before.
+    CString m_strFile;
 };

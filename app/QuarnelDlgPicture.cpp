@@ -1,6 +1,7 @@
 // Open, About and painting of the main dialog.
 #include "app/LoadFailureText.h"
 #include "app/PictureFit.h"
+#include "app/PictureFolder.h"
 #include "app/QuarnelDlg.h"
 #include "app/resource.h"
 #include "platform/framework/afxdlgs.h"
@@ -21,6 +22,10 @@ constexpr LPCWSTR kAboutText = u"\tQuarnel\n"
 void CQuarnelDlg::OnOpen()
 {
     CFileDialog dialog(TRUE, u"psd", u"*.psd", kOpenFlags, kPsdFilter, this);
+    // In the shown file's folder; before any, the process's current one.
+    const CString strFolder = FolderOf(m_strFile);
+    if (!strFolder.IsEmpty())
+        dialog.m_ofn.lpstrInitialDir = strFolder;
     if (dialog.DoModal() != IDOK)
         return;
     OpenFile(dialog.GetPathName());
@@ -28,6 +33,8 @@ void CQuarnelDlg::OnOpen()
 
 bool CQuarnelDlg::OpenFile(CString strPath)
 {
+    m_strFile = strPath;
+    ShowFileName(strPath);
     {
         // The load runs to its end inside the click; the pointer says so.
         CWaitCursor wait;

@@ -3,6 +3,7 @@
 #include "platform/core/gdi.h"
 #include "platform/core/memory.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -139,3 +140,46 @@ HBITMAP CreateRgbBitmap(LONG width, LONG height, LONG xPelsPerMeter, LONG yPelsP
 }
 
 } // namespace platform
+
+HBITMAP platform::ResizeSurface(HBITMAP hSurface, LONG width, LONG height)
+{
+    if (width <= 0 || height <= 0 ||
+        static_cast<std::size_t>(width) > kMaxBitmapBytes / 4 / static_cast<std::size_t>(height)) {
+        if (hSurface != nullptr)
+            DeleteObject(hSurface);
+        return nullptr;
+    }
+    const std::size_t stride = static_cast<std::size_t>(width) * 4;
+    const std::size_t size = stride * static_cast<std::size_t>(height);
+    GdiBitmap* surface = hSurface;
+    if (surface == nullptr || size > surface->nCapacity) {
+        if (surface != nullptr)
+            DeleteObject(surface);
+        // A quarter more than asked for, so that a window growing by hand
+        // finds room for many steps before the next allocation.
+        const std::size_t capacity = std::min(kMaxBitmapBytes, size + size / 4);
+        auto* fresh = new (std::nothrow) GdiBitmap;
+        if (fresh == nullptr)
+            return nullptr;
+        fresh->pBits.reset(new (std::nothrow) BYTE[capacity]);
+        if (!fresh->pBits) {
+            delete fresh;
+            return nullptr;
+        }
+        fresh->nCapacity = capacity;
+        fresh->nPixelBytes = 4;
+        fresh->bTopDown = true;
+        surface = fresh;
+    }
+    surface->nWidth = width;
+    surface->nHeight = height;
+    surface->nStride = stride;
+    surface->header = BITMAPINFOHEADER{};
+    surface->header.biSize = sizeof(BITMAPINFOHEADER);
+    surface->header.biWidth = width;
+    surface->header.biHeight = -height;
+    surface->header.biPlanes = 1;
+    surface->header.biBitCount = 32;
+    surface->header.biCompression = BI_RGB;
+    return surface;
+}

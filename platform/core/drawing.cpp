@@ -1,86 +1,81 @@
-// Drawing into the bitmap selected into a context: filling, stretching and
-// reading a pixel.
+// Drawing into the bitmap selected into a context: filling, setting and
+// reading a pixel. A scaled context's rectangles cover the device pixels
+// their edges reach.
 #include "platform/core/gdi.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+
+namespace {
+
+// A coordinate of the context as a device pixel edge, clamped to [0, limit].
+LONG DeviceEdge(const GdiDeviceContext& dc, long long edge, LONG limit)
+{
+    const double device = std::round(static_cast<double>(edge) * dc.fScale);
+    return static_cast<LONG>(std::clamp(device, 0.0, static_cast<double>(limit)));
+}
+
+void FillDeviceRect(GdiBitmap& bitmap, LONG left, LONG top, LONG right, LONG bottom, COLORREF color)
+{
+    if (left >= right || top >= bottom)
+        return;
+    const BYTE bgrx[4] = {GetBValue(color), GetGValue(color), GetRValue(color), 0xFF};
+    const int bytes = bitmap.nPixelBytes;
+    const bool gray = bgrx[0] == bgrx[1] && bgrx[1] == bgrx[2] && (bytes == 3 || bgrx[0] == 0xFF);
+    // From the bottom row up, in the order of a DIB section's memory: the
+    // top rows, which drawing usually writes next, are then still cached.
+    for (LONG y = bottom - 1; y >= top; --y) {
+        BYTE* pixel = bitmap.Row(y) + static_cast<std::size_t>(left) * static_cast<std::size_t>(bytes);
+        if (gray) {
+            std::memset(pixel, bgrx[0], static_cast<std::size_t>(right - left) * static_cast<std::size_t>(bytes));
+            continue;
+        }
+        for (LONG x = left; x < right; ++x, pixel += bytes)
+            std::memcpy(pixel, bgrx, static_cast<std::size_t>(bytes));
+    }
+}
+
+} // namespace
 
 int FillRect(HDC hdc, const RECT* rect, HBRUSH brush)
 {
     if (hdc == nullptr || rect == nullptr || brush == nullptr)
         return 0;
     GdiBitmap* bitmap = hdc->pBitmap;
-    if (bitmap == nullptr || brush->bHollow)
+    if (bitmap == nullptr || !bitmap->pBits || brush->bHollow)
         return 1;
-    const LONG left = std::max<LONG>(rect->left, 0);
-    const LONG top = std::max<LONG>(rect->top, 0);
-    const LONG right = std::min<LONG>(rect->right, bitmap->nWidth);
-    const LONG bottom = std::min<LONG>(rect->bottom, bitmap->nHeight);
-    if (left >= right || top >= bottom)
-        return 1;
-    const BYTE bgr[3] = {GetBValue(brush->color), GetGValue(brush->color), GetRValue(brush->color)};
-    // From the bottom row up, in the order of memory: the top rows, which
-    // drawing usually writes next, are then the ones still in the cache.
-    for (LONG y = bottom - 1; y >= top; --y) {
-        BYTE* pixel = bitmap->Row(y) + static_cast<std::size_t>(left) * 3;
-        if (bgr[0] == bgr[1] && bgr[1] == bgr[2]) {
-            std::memset(pixel, bgr[0], static_cast<std::size_t>(right - left) * 3);
-            continue;
-        }
-        for (LONG x = left; x < right; ++x, pixel += 3) {
-            pixel[0] = bgr[0];
-            pixel[1] = bgr[1];
-            pixel[2] = bgr[2];
-        }
-    }
+    FillDeviceRect(*bitmap, DeviceEdge(*hdc, rect->left, bitmap->nWidth), DeviceEdge(*hdc, rect->top, bitmap->nHeight),
+                   DeviceEdge(*hdc, rect->right, bitmap->nWidth), DeviceEdge(*hdc, rect->bottom, bitmap->nHeight),
+                   brush->color);
     return 1;
 }
 
-BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc, int wSrc,
-                int hSrc, DWORD rop)
+COLORREF platform::SetPixelOutOfLine(HDC hdc, int x, int y, COLORREF color)
 {
-    if (hdcDest == nullptr || hdcSrc == nullptr || rop != SRCCOPY)
-        return FALSE;
-    if (wDest <= 0 || hDest <= 0 || wSrc <= 0 || hSrc <= 0)
-        return FALSE;
-    GdiBitmap* dest = hdcDest->pBitmap;
-    const GdiBitmap* source = hdcSrc->pBitmap;
-    if (dest == nullptr || source == nullptr)
-        return FALSE;
-    // Only the part of the destination inside its surface is written; a
-    // source pixel outside the source surface reads as black.
-    // Worked out in 64 bits: -xDest overflows for the most negative int.
-    const int firstX = static_cast<int>(std::clamp<long long>(-static_cast<long long>(xDest), 0, wDest));
-    const int lastX = static_cast<int>(std::min<long long>(wDest, static_cast<long long>(dest->nWidth) - xDest));
-    const int firstY = static_cast<int>(std::clamp<long long>(-static_cast<long long>(yDest), 0, hDest));
-    const int lastY = static_cast<int>(std::min<long long>(hDest, static_cast<long long>(dest->nHeight) - yDest));
-    for (int dy = firstY; dy < lastY; ++dy) {
-        const long long sy = static_cast<long long>(ySrc) + StretchSourceOffset(dy, hSrc, hDest);
-        BYTE* out = dest->Row(yDest + dy);
-        const bool rowInside = sy >= 0 && sy < source->nHeight;
-        const BYTE* in = rowInside ? source->Row(static_cast<LONG>(sy)) : nullptr;
-        for (int dx = firstX; dx < lastX; ++dx) {
-            const long long sx = static_cast<long long>(xSrc) + StretchSourceOffset(dx, wSrc, wDest);
-            BYTE* pixel = out + static_cast<std::size_t>(xDest + dx) * 3;
-            if (in != nullptr && sx >= 0 && sx < source->nWidth) {
-                const BYTE* from = in + static_cast<std::size_t>(sx) * 3;
-                pixel[0] = from[0];
-                pixel[1] = from[1];
-                pixel[2] = from[2];
-            } else {
-                pixel[0] = pixel[1] = pixel[2] = 0;
-            }
-        }
-    }
-    return TRUE;
+    GdiBitmap* bitmap = hdc != nullptr ? hdc->pBitmap : nullptr;
+    if (bitmap == nullptr || !bitmap->pBits || x < 0 || y < 0)
+        return CLR_INVALID;
+    // The device pixels the unit square at (x, y) covers.
+    const LONG left = DeviceEdge(*hdc, x, bitmap->nWidth);
+    const LONG top = DeviceEdge(*hdc, y, bitmap->nHeight);
+    const LONG right = std::max(left + 1, DeviceEdge(*hdc, x + 1LL, bitmap->nWidth));
+    const LONG bottom = std::max(top + 1, DeviceEdge(*hdc, y + 1LL, bitmap->nHeight));
+    if (left >= bitmap->nWidth || top >= bitmap->nHeight)
+        return CLR_INVALID;
+    FillDeviceRect(*bitmap, left, top, right, bottom, color);
+    return color;
 }
 
 COLORREF GetPixel(HDC hdc, int x, int y)
 {
     const GdiBitmap* bitmap = hdc != nullptr ? hdc->pBitmap : nullptr;
-    if (bitmap == nullptr || static_cast<unsigned>(x) >= static_cast<unsigned>(bitmap->nWidth) ||
-        static_cast<unsigned>(y) >= static_cast<unsigned>(bitmap->nHeight))
+    if (bitmap == nullptr || !bitmap->pBits || x < 0 || y < 0)
         return CLR_INVALID;
-    const BYTE* pixel = bitmap->Row(y) + static_cast<std::size_t>(x) * 3;
+    const LONG deviceX = static_cast<LONG>(std::floor(x * hdc->fScale));
+    const LONG deviceY = static_cast<LONG>(std::floor(y * hdc->fScale));
+    if (deviceX >= bitmap->nWidth || deviceY >= bitmap->nHeight)
+        return CLR_INVALID;
+    const BYTE* pixel = bitmap->Row(deviceY) + static_cast<std::size_t>(deviceX) * bitmap->nPixelBytes;
     return RGB(pixel[2], pixel[1], pixel[0]);
 }

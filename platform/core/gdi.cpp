@@ -44,7 +44,10 @@ void Attach(GdiDeviceContext& dc, GdiBitmap* bitmap)
     dc.nSurfaceHeight = 0;
     if (dc.pBitmap != nullptr) {
         ++dc.pBitmap->nSelections;
-        if (dc.pBitmap->pBits && dc.pBitmap->nWidth > 0 && dc.pBitmap->nHeight > 0) {
+        // Only a 24-bit DIB section at one device pixel a unit is reached
+        // by the inline SetPixel.
+        if (dc.pBitmap->pBits && dc.pBitmap->nWidth > 0 && dc.pBitmap->nHeight > 0 && dc.pBitmap->nPixelBytes == 3 &&
+            !dc.pBitmap->bTopDown && dc.fScale == 1.0) {
             dc.pTopRow = dc.pBitmap->Row(0);
             dc.nRowStride = dc.pBitmap->nStride;
             dc.nSurfaceWidth = dc.pBitmap->nWidth;
@@ -110,6 +113,15 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ hObject)
         return previous;
     }
     return nullptr;
+}
+
+void platform::SetContextScale(HDC hdc, double scale)
+{
+    if (hdc == nullptr || !(scale > 0.0))
+        return;
+    hdc->fScale = scale;
+    // The geometry follows the new scale.
+    Attach(*hdc, hdc->pBitmap);
 }
 
 HGDIOBJ GetStockObject(int object)

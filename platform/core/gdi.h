@@ -16,7 +16,9 @@ struct GdiObject {
 
 // A 24-bit bitmap stored as the platform stores a bottom-up DIB section: the
 // last picture row first, 3 bytes a pixel in the order blue, green, red, each
-// row padded to a multiple of 4 bytes.
+// row padded to a multiple of 4 bytes. A window's surface is stored as the
+// desktop draws it instead: top row first, 4 bytes a pixel (blue, green,
+// red, 255), so that showing it is a plain copy.
 struct GdiBitmap final : GdiObject {
     BITMAPINFOHEADER header{};
     LONG nWidth = 0;
@@ -24,6 +26,9 @@ struct GdiBitmap final : GdiObject {
     std::size_t nStride = 0;
     std::unique_ptr<BYTE[]> pBits;
     int nSelections = 0; // device contexts this bitmap is selected into
+    int nPixelBytes = 3;
+    bool bTopDown = false;
+    std::size_t nCapacity = 0; // bytes of a surface's store, which outlives its sizes
 
     // Memory of picture row y (0 = top row).
     BYTE* Row(LONG y);
@@ -43,6 +48,9 @@ inline BYTE* PictureRow(BYTE* pTopRow, std::size_t nStride, LONG y)
 
 inline BYTE* GdiBitmap::Row(LONG y)
 {
+    // A window's surface is stored top row first, as the desktop draws it.
+    if (bTopDown)
+        return pBits.get() + static_cast<std::size_t>(y) * nStride;
     return platform::PictureRow(pBits.get() + static_cast<std::size_t>(nHeight - 1) * nStride, nStride, y);
 }
 
@@ -65,6 +73,11 @@ struct GdiDeviceContext {
     LONG nSurfaceHeight = 0;
     HGDIOBJ hBrush = nullptr;
     bool bScreen = false;
+    // Device pixels a unit of the context's coordinates spans: a window's
+    // paint context on a high-density desktop draws into device pixels.
+    // SetPixel reaches such a surface, and any but a 24-bit DIB section, out
+    // of line: the geometry above is then empty.
+    double fScale = 1.0;
 };
 
 HDC GetDC(HWND hWnd);
@@ -103,6 +116,9 @@ inline BYTE* PixelRun(HDC hdc, int x, int y, int n)
     return PictureRow(hdc->pTopRow, hdc->nRowStride, y) + static_cast<std::size_t>(x) * 3;
 }
 
+// SetPixel outside the fast geometry: a pixel outside the surface (none is
+// set), or a surface that is scaled or not a 24-bit DIB section.
+COLORREF SetPixelOutOfLine(HDC hdc, int x, int y, COLORREF color);
 } // namespace platform
 
 // Called once per pixel, so it does no lookup, locking or allocation: the
@@ -112,7 +128,7 @@ inline COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color)
 {
     BYTE* pixel = platform::PixelRun(hdc, x, y, 1);
     if (pixel == nullptr)
-        return CLR_INVALID;
+        return platform::SetPixelOutOfLine(hdc, x, y, color);
     pixel[0] = GetBValue(color);
     pixel[1] = GetGValue(color);
     pixel[2] = GetRValue(color);
@@ -140,5 +156,16 @@ HBITMAP ReplaceDIBSectionToOverwrite(HBITMAP hRetiring, const BITMAPINFO* pbmi, 
 // the screen's context and zeroed; null when it cannot be made. For the
 // layer's own surfaces and images.
 HBITMAP CreateRgbBitmap(LONG width, LONG height, LONG xPelsPerMeter = 0, LONG yPelsPerMeter = 0);
+
+// Has the context's coordinates span scale device pixels each (a window's
+// paint context on a high-density desktop).
+void SetContextScale(HDC hdc, double scale);
+
+// A window's surface of the given size, stored as the desktop draws it (see
+// GdiBitmap), made anew or, from hSurface (null: none yet), resized in
+// place: a store large enough is kept, so resizing a window allocates
+// nothing in most steps. The pixels are left undefined for the erase to
+// set. Null when it cannot be made; hSurface is then deleted.
+HBITMAP ResizeSurface(HBITMAP hSurface, LONG width, LONG height);
 
 } // namespace platform

@@ -1,11 +1,81 @@
 #include "platform/main/commandline.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <string_view>
 #include <unistd.h>
 
+namespace {
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view start)
+{
+    if (text.size() < start.size())
+        return false;
+    for (std::size_t i = 0; i < start.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != start[i])
+            return false;
+    return true;
+}
+
+} // namespace
+
 namespace platform {
+
+bool FileOfArgument(std::string_view argument, std::string& strFile)
+{
+    if (!StartsWithNoCase(argument, "file:")) {
+        strFile = argument;
+        return true;
+    }
+    // file:///path, file://localhost/path or file:/path; any other host is
+    // another machine's file.
+    std::string_view rest = argument.substr(5);
+    if (rest.substr(0, 2) == "//") {
+        rest.remove_prefix(2);
+        const std::size_t slash = rest.find('/');
+        if (slash == std::string_view::npos)
+            return false;
+        const std::string_view host = rest.substr(0, slash);
+        if (!host.empty() && !StartsWithNoCase(host, "localhost"))
+            return false;
+        if (host.size() > 9)
+            return false;
+        rest.remove_prefix(slash);
+    }
+    if (rest.empty() || rest.front() != '/')
+        return false;
+    // Percent escapes are the path's own bytes; a query or fragment is no
+    // part of a file's name.
+    std::string path;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == '?' || rest[i] == '#')
+            break;
+        if (rest[i] != '%') {
+            path += rest[i];
+            continue;
+        }
+        const int high = i + 2 < rest.size() ? HexValue(rest[i + 1]) : -1;
+        const int low = high >= 0 ? HexValue(rest[i + 2]) : -1;
+        if (low < 0 || (high == 0 && low == 0))
+            return false;
+        path += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    strFile = path;
+    return true;
+}
 
 CommandLine ParseCommandLine(int argc, const char* const* argv)
 {
@@ -30,8 +100,14 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
             line.action = CommandLine::Action::UsageError;
             line.strError = argument.empty() ? "empty file name" : "only one FILE can be opened";
             return line;
-        } else {
-            line.strFile = argument;
+        } else if (!FileOfArgument(argument, line.strFile)) {
+            line.action = CommandLine::Action::UsageError;
+            // Built in place: GCC 12 at -O3 warns wrongly about a string
+            // joined from a literal and the argument.
+            line.strError.assign(argument.data(), argument.size());
+            line.strError.insert(line.strError.begin(), '\'');
+            line.strError += "' is not a local file";
+            return line;
         }
     }
     return line;

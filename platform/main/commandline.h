@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -13,7 +14,14 @@ struct CommandLine {
     std::string strError; // what was wrong, for UsageError
 };
 
+// FILE may be a path or a local file URI (file:///a%20b.psd, as a launcher's
+// %u gives it), which becomes its percent-decoded path.
 CommandLine ParseCommandLine(int argc, const char* const* argv);
+
+// The file an argument names: a path as it is, or the path of a local file
+// URI. False for a URI of another host, a relative or malformed one, or one
+// whose path holds a zero byte.
+bool FileOfArgument(std::string_view argument, std::string& strFile);
 
 // The help text for the program of the given name.
 std::string UsageText(const std::string& strProgram);

@@ -1,5 +1,6 @@
 // Dialogs built from their templates, their modal loop and dialog units.
 #include "platform/window/dialogtemplate.h"
+#include "platform/window/shell_p.h"
 #include "platform/window/widgets.h"
 #include "platform/window/window.h"
 #include "platform/window/window_p.h"
@@ -7,6 +8,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEventLoop>
 #include <QFontMetrics>
 #include <QPaintEvent>
@@ -52,6 +55,18 @@ protected:
             platform::NotifyClientSize(m_hWnd);
     }
 
+    void dragEnterEvent(QDragEnterEvent* event) override
+    {
+        if (platform::AcceptsDrag(m_hWnd, event->mimeData()))
+            event->acceptProposedAction();
+    }
+
+    void dropEvent(QDropEvent* event) override
+    {
+        if (platform::DropFiles(m_hWnd, event->mimeData()))
+            event->acceptProposedAction();
+    }
+
     void paintEvent(QPaintEvent* event) override
     {
         if (IsLive(m_hWnd))
@@ -78,9 +93,9 @@ void BaseUnits(const QFont& font, int& unitX, int& unitY)
 }
 
 // The same points on a denser screen are more pixels.
-QFont AtDensity(QFont font, int density)
+QFont FontAtDensity(QFont font, platform::Density density)
 {
-    font.setPointSizeF(font.pointSizeF() * density / platform::kHandheldDensity);
+    font.setPointSizeF(font.pointSizeF() * density.Uniform());
     return font;
 }
 
@@ -117,8 +132,8 @@ HWND CreateDialogFromTemplate(HMODULE module, const BYTE* bytes, std::size_t siz
     // Base units are measured at the handheld's density and scaled, so that
     // a dialog unit stays the same share of the screen at every density.
     dialog->templateFont = DialogFont(record);
-    dialog->nDensity = ScreenDensity();
-    widget->setFont(AtDensity(dialog->templateFont, dialog->nDensity));
+    dialog->density = ScreenDensity();
+    widget->setFont(FontAtDensity(dialog->templateFont, dialog->density));
     BaseUnits(dialog->templateFont, dialog->nBaseUnitX, dialog->nBaseUnitY);
     ShowText(dialog);
 
@@ -216,12 +231,12 @@ BOOL MapDialogRect(HWND dialog, LPRECT rect)
         return FALSE;
     // Four units across and eight down are one base unit, at the handheld's
     // density: rounded once, so that a layout grows in proportion.
-    const int unitsX = dialog->nBaseUnitX * dialog->nDensity;
-    const int unitsY = dialog->nBaseUnitY * dialog->nDensity;
-    rect->left = MulDiv(rect->left, unitsX, 4 * platform::kHandheldDensity);
-    rect->right = MulDiv(rect->right, unitsX, 4 * platform::kHandheldDensity);
-    rect->top = MulDiv(rect->top, unitsY, 8 * platform::kHandheldDensity);
-    rect->bottom = MulDiv(rect->bottom, unitsY, 8 * platform::kHandheldDensity);
+    const double unitX = dialog->nBaseUnitX / 4.0 * dialog->density.fX;
+    const double unitY = dialog->nBaseUnitY / 8.0 * dialog->density.fY;
+    rect->left = platform::AtDensity(rect->left, unitX);
+    rect->right = platform::AtDensity(rect->right, unitX);
+    rect->top = platform::AtDensity(rect->top, unitY);
+    rect->bottom = platform::AtDensity(rect->bottom, unitY);
     return TRUE;
 }
 
@@ -232,37 +247,46 @@ LONG GetDialogBaseUnits()
 
 namespace platform {
 
-LONG DialogBaseUnitsAt(int density)
+LONG DialogBaseUnitsAt(Density density)
 {
     QFont font(QStringLiteral("MS Shell Dlg"));
     font.setStyleHint(QFont::SansSerif);
     font.setPointSize(8);
     int unitX = 0, unitY = 0;
     BaseUnits(font, unitX, unitY);
-    unitX = MulDiv(unitX, density, kHandheldDensity);
-    unitY = MulDiv(unitY, density, kHandheldDensity);
+    unitX = AtDensity(unitX, density.fX);
+    unitY = AtDensity(unitY, density.fY);
     return static_cast<LONG>(MAKELPARAM(static_cast<WORD>(unitX), static_cast<WORD>(unitY)));
 }
 
-void FollowScreenDensity(HWND dialog, int density)
+void FollowScreenDensity(HWND dialog, Density density)
 {
-    if (!IsLive(dialog) || dialog->kind != WindowKind::Dialog || density == dialog->nDensity || density <= 0)
+    if (!IsLive(dialog) || dialog->kind != WindowKind::Dialog || density == dialog->density || !(density.fX > 0) ||
+        !(density.fY > 0))
         return;
-    // Every edge scaled on its own, so that controls that met still meet.
-    const int before = dialog->nDensity;
+    // Every edge scaled on its own from the place at the handheld's density,
+    // so that controls that met still meet and no rounding piles up.
+    const Density before = dialog->density;
     for (QObject* child : dialog->pWidget->children()) {
         HWND control = WindowOf(qobject_cast<QWidget*>(child));
         if (control == nullptr || control == dialog || control->kind == WindowKind::Dialog)
             continue;
-        const QRect place = control->pWidget->geometry();
-        const int left = MulDiv(place.left(), density, before);
-        const int top = MulDiv(place.top(), density, before);
-        const int right = MulDiv(place.left() + place.width(), density, before);
-        const int bottom = MulDiv(place.top() + place.height(), density, before);
-        SetWindowPos(control, nullptr, left, top, right - left, bottom - top, SWP_NOZORDER | SWP_NOACTIVATE);
+        if (!control->bHasHandheldPlace) {
+            const QRect place = control->pWidget->geometry();
+            control->handheldPlace =
+                QRectF(QPointF(place.left() / before.fX, place.top() / before.fY),
+                       QPointF((place.left() + place.width()) / before.fX, (place.top() + place.height()) / before.fY));
+            control->bHasHandheldPlace = true;
+        }
+        const QRectF& handheld = control->handheldPlace;
+        const int left = AtDensity(handheld.left(), density.fX);
+        const int top = AtDensity(handheld.top(), density.fY);
+        const int right = AtDensity(handheld.right(), density.fX);
+        const int bottom = AtDensity(handheld.bottom(), density.fY);
+        control->pWidget->setGeometry(left, top, std::max(0, right - left), std::max(0, bottom - top));
     }
-    dialog->nDensity = density;
-    dialog->pWidget->setFont(AtDensity(dialog->templateFont, density));
+    dialog->density = density;
+    dialog->pWidget->setFont(FontAtDensity(dialog->templateFont, density));
 }
 
 } // namespace platform

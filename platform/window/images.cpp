@@ -98,9 +98,11 @@ QImage ImageFromBitmap(const GdiBitmap& bitmap)
 {
     if (!bitmap.pBits || bitmap.nWidth <= 0 || bitmap.nHeight <= 0)
         return {};
-    const QImage bottomUp(bitmap.pBits.get(), bitmap.nWidth, bitmap.nHeight, static_cast<qsizetype>(bitmap.nStride),
-                          QImage::Format_BGR888);
-    return bottomUp.mirrored(false, true);
+    const QImage::Format format = bitmap.nPixelBytes == 4 ? QImage::Format_RGB32 : QImage::Format_BGR888;
+    const QImage stored(bitmap.pBits.get(), bitmap.nWidth, bitmap.nHeight, static_cast<qsizetype>(bitmap.nStride),
+                        format);
+    // Both forms give an image of its own, which outlives the bitmap.
+    return bitmap.bTopDown ? stored.copy() : stored.mirrored(false, true);
 }
 
 } // namespace platform

@@ -1,32 +1,42 @@
 // Painting: each window draws into a surface of its client area's size
 // through the device's paint calls, and the widget shows that surface.
-#include "platform/window/images_p.h"
+#include "platform/core/gdi.h"
 #include "platform/window/window.h"
 #include "platform/window/window_p.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QWidget>
+#include <cmath>
 
 using platform::IsLive;
 
 namespace {
 
+// The client area in device pixels: on a high-density desktop the surface
+// has a pixel for every pixel of the screen, so nothing drawn is doubled.
+QSize DeviceSize(HWND window, double& scale)
+{
+    scale = window->pWidget->devicePixelRatioF();
+    if (!(scale > 0.0))
+        scale = 1.0;
+    const QSize size = window->pWidget->size();
+    return QSize(static_cast<int>(std::lround(size.width() * scale)),
+                 static_cast<int>(std::lround(size.height() * scale)));
+}
+
 void EnsureSurface(HWND window)
 {
-    const QSize size = window->pWidget->size();
+    double scale = 1.0;
+    const QSize size = DeviceSize(window, scale);
     if (window->hSurface != nullptr && window->hSurface->nWidth == size.width() &&
         window->hSurface->nHeight == size.height())
         return;
-    if (window->hSurface != nullptr) {
-        DeleteObject(window->hSurface);
-        window->hSurface = nullptr;
-    }
-    if (size.width() <= 0 || size.height() <= 0)
-        return;
-    window->hSurface = platform::CreateRgbBitmap(size.width(), size.height());
-    // A new surface holds nothing yet: all of it is erased.
+    // The store stays across sizes; its pixels are all erased at once. A
+    // window of no size has no surface.
+    window->hSurface = platform::ResizeSurface(window->hSurface, size.width(), size.height());
     window->bEraseRequested = true;
-    window->paintRect = RECT{0, 0, size.width(), size.height()};
+    window->paintRect = RECT{0, 0, window->pWidget->width(), window->pWidget->height()};
 }
 
 } // namespace
@@ -58,10 +68,19 @@ void ShowClientArea(HWND window, const QRect& area)
     else if (!PaintClientArea(window, RECT{area.left(), area.top(), area.right() + 1, area.bottom() + 1}))
         return;
     QPainter painter(window->pWidget);
-    if (window->hSurface != nullptr)
-        painter.drawImage(area, ImageFromBitmap(*window->hSurface), area);
-    else
+    const GdiBitmap* surface = window->hSurface;
+    if (surface == nullptr || !surface->pBits) {
         painter.fillRect(area, Qt::white);
+        return;
+    }
+    // Stored as the desktop draws it: handed over without a conversion, at
+    // one surface pixel a device pixel.
+    QImage image(surface->pBits.get(), surface->nWidth, surface->nHeight, static_cast<qsizetype>(surface->nStride),
+                 QImage::Format_RGB32);
+    const double scale = window->pWidget->devicePixelRatioF();
+    image.setDevicePixelRatio(scale);
+    const QRectF source(area.x() * scale, area.y() * scale, area.width() * scale, area.height() * scale);
+    painter.drawImage(QRectF(area), image, source);
 }
 
 const GdiBitmap* ClientSurface(HWND window)
@@ -121,6 +140,9 @@ HDC BeginPaint(HWND window, PAINTSTRUCT* paint)
         return nullptr;
     if (window->hSurface != nullptr)
         SelectObject(dc, window->hSurface);
+    double scale = 1.0;
+    DeviceSize(window, scale);
+    platform::SetContextScale(dc, scale);
     paint->hdc = dc;
     paint->rcPaint = window->paintRect;
     if (window->bEraseRequested) {

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 using platform::IsLive;
@@ -19,7 +20,7 @@ QSize g_handheldScreen;
 // The screen window's size and density; without a screen window the screen
 // is the handheld's, as the next one opens.
 QSize g_screenSize;
-int g_nDensity = platform::kHandheldDensity;
+platform::Density g_density;
 HWND g_screenWindow = nullptr;
 
 // The program draws for a denser screen itself only when it says so, as on
@@ -52,9 +53,9 @@ void HoldMinimumSize(HWND screen)
 void FollowWindow(HWND screen)
 {
     g_screenSize = screen->pWidget->size();
-    g_nDensity = ProgramIsHighResolutionAware() ? platform::ScreenDensityFor(g_screenSize, platform::HandheldScreen())
-                                                : platform::kHandheldDensity;
-    platform::FollowScreenDensity(screen, g_nDensity);
+    g_density = ProgramIsHighResolutionAware() ? platform::ScreenDensityFor(g_screenSize, platform::HandheldScreen())
+                                               : platform::Density{};
+    platform::FollowScreenDensity(screen, g_density);
     HoldMinimumSize(screen);
 }
 
@@ -71,7 +72,7 @@ QSize HandheldScreen()
     if (!g_handheldScreen.isValid()) {
         if (QGuiApplication::instance() == nullptr)
             return QSize(240, 320);
-        const LONG units = DialogBaseUnitsAt(kHandheldDensity);
+        const LONG units = DialogBaseUnitsAt(Density{});
         g_handheldScreen = QSize(MulDiv(160, LOWORD(static_cast<UINT_PTR>(units)), 4),
                                  MulDiv(197, HIWORD(static_cast<UINT_PTR>(units)), 8));
     }
@@ -88,21 +89,39 @@ QSize HandheldScreenTurnedLike(QSize screen, QSize handheldPortrait)
     return screen.width() >= screen.height() ? handheldPortrait.transposed() : handheldPortrait;
 }
 
-int ScreenDensityFor(QSize screen, QSize handheldPortrait)
+Density ScreenDensityFor(QSize screen, QSize handheldPortrait)
 {
-    const QSize handheld = HandheldScreenTurnedLike(screen, handheldPortrait);
-    if (handheld.width() <= 0 || handheld.height() <= 0)
-        return kHandheldDensity;
-    const auto quarters = [](int side, int handheldSide) {
-        return static_cast<int>(static_cast<long long>(side) * kHandheldDensity / handheldSide);
-    };
-    return std::max(kHandheldDensity,
-                    std::min(quarters(screen.width(), handheld.width()), quarters(screen.height(), handheld.height())));
+    if (handheldPortrait.width() <= 0 || handheldPortrait.height() <= 0 || screen.width() <= 0 || screen.height() <= 0)
+        return Density{};
+    const double width = screen.width(), height = screen.height();
+    const double handheldWidth = handheldPortrait.width(), handheldHeight = handheldPortrait.height();
+    Density density;
+    if (screen.height() > screen.width()) {
+        // Portrait: the handheld's screen stretched to the window both ways.
+        density = Density{width / handheldWidth, height / handheldHeight};
+    } else {
+        // Landscape: the handheld's portrait screen is 160 units across and
+        // 197 down. The window's height is kLandscapeUnitsHigh units down;
+        // across, the 160 units fill the width unless a unit would then be
+        // wider than kWidestUnit units down.
+        const double pixelsPerUnitDown = handheldHeight / 197.0;
+        const double pixelsPerUnitAcross = handheldWidth / 160.0;
+        density.fY = height / (kLandscapeUnitsHigh * pixelsPerUnitDown);
+        density.fX =
+            std::min(width / handheldWidth, kWidestUnit * density.fY * pixelsPerUnitDown / pixelsPerUnitAcross);
+    }
+    return Density{std::max(1.0, density.fX), std::max(1.0, density.fY)};
 }
 
-int ScreenDensity()
+Density ScreenDensity()
 {
-    return g_screenWindow != nullptr ? g_nDensity : kHandheldDensity;
+    return g_screenWindow != nullptr ? g_density : Density{};
+}
+
+int AtDensity(double length, double factor)
+{
+    const double scaled = length * factor;
+    return static_cast<int>(scaled < 0 ? -std::floor(-scaled + 0.5) : std::floor(scaled + 0.5));
 }
 
 bool IsHighResolutionAware(HMODULE module)
@@ -153,6 +172,8 @@ BOOL SetWindowPos(HWND window, HWND, int x, int y, int cx, int cy, UINT flags)
     if (!IsLive(window) || cx < 0 || cy < 0)
         return FALSE;
     QWidget* widget = window->pWidget;
+    // A place the program gives is the one to follow the screen from.
+    window->bHasHandheldPlace = false;
     // The screen window stays where the desktop put it: moving it is turning
     // or resizing the handheld's screen, never moving it.
     const bool move = (flags & SWP_NOMOVE) == 0 && window != g_screenWindow;
@@ -255,9 +276,9 @@ int GetSystemMetrics(int index)
     case SM_CYSCREEN: return Screen().height();
     // Icons grow with the density, as on a denser handheld.
     case SM_CXICON:
-    case SM_CYICON: return MulDiv(32, ScreenDensity(), platform::kHandheldDensity);
+    case SM_CYICON: return platform::AtDensity(32, ScreenDensity().Uniform());
     case SM_CXSMICON:
-    case SM_CYSMICON: return MulDiv(16, ScreenDensity(), platform::kHandheldDensity);
+    case SM_CYSMICON: return platform::AtDensity(16, ScreenDensity().Uniform());
     default: return 0;
     }
 }

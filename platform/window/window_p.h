@@ -7,6 +7,7 @@
 
 #include <QFont>
 #include <QObject>
+#include <QRectF>
 #include <QSize>
 #include <QString>
 #include <memory>
@@ -19,6 +20,17 @@ class QWidget;
 namespace platform {
 struct DialogItemRecord;
 struct TemplateName;
+
+// A screen's pixel density: screen pixels a pixel of the handheld's, across
+// and down. The two differ when the window's shape is not the handheld's.
+struct Density {
+    double fX = 1.0;
+    double fY = 1.0;
+    // The one factor for what has no direction (the dialog font, icons): the
+    // smaller, so that text fits both ways.
+    double Uniform() const { return fX < fY ? fX : fY; }
+    bool operator==(const Density& other) const { return fX == other.fX && fY == other.fY; }
+};
 } // namespace platform
 
 enum class WindowKind { Dialog, Button, Edit, Static, ListBox, ComboBox, ScrollBar };
@@ -46,16 +58,22 @@ struct HWND__ : QObject {
     HICON hBigIcon = nullptr;
     HICON hSmallIcon = nullptr;
     // The template's font and its base units at the handheld's density; the
-    // dialog shows and measures them at nDensity.
+    // dialog shows and measures them at its density.
     QFont templateFont;
     int nBaseUnitX = 4;
     int nBaseUnitY = 8;
-    int nDensity = 4;
-    bool bCaptionOk = false; // the close button sends IDOK instead of IDCANCEL
+    platform::Density density;
+    bool bCaptionOk = false;   // the close button sends IDOK instead of IDCANCEL
+    bool bAcceptFiles = false; // DragAcceptFiles
     bool bEnded = false;
     int nResult = 0;
     QEventLoop* pModalLoop = nullptr;
     QSize lastNotifiedSize{-1, -1};
+
+    // Controls: the place the program gave, at the handheld's density, so
+    // that following the screen from density to density rounds only once.
+    QRectF handheldPlace;
+    bool bHasHandheldPlace = false;
 
     // Painting: the client area's surface and what the next paint erases.
     HBITMAP hSurface = nullptr;
@@ -78,28 +96,34 @@ QString ToQString(const std::u16string& text);
 QSize Screen();
 HWND& ScreenWindow();
 
-// Pixel densities are counted in quarters of the handheld's own.
-constexpr int kHandheldDensity = 4;
 // The handheld's screen at its own density, in portrait, measured in this
 // desktop's dialog font; and turned the way a screen of the given size is
 // (wider than tall, or square, is landscape).
 QSize HandheldScreen();
 QSize HandheldScreenTurnedLike(QSize screen, QSize handheldPortrait);
-// The density a screen of the given size has: the smaller of the two sides'
-// factors over the handheld's screen turned the same way, rounded down to a
-// quarter, never below the handheld's own.
-int ScreenDensityFor(QSize screen, QSize handheldPortrait);
+// The density a screen of the given size has, continuous, never below the
+// handheld's own: in portrait the handheld's screen stretched to the
+// window; in landscape the dialog's height, a dialog unit across kept to at
+// most kWidestUnit times a unit down (docs/design.md says why).
+Density ScreenDensityFor(QSize screen, QSize handheldPortrait);
+// Dialog units down that a landscape screen is high, and the widest a unit
+// across may be, in units down.
+constexpr double kLandscapeUnitsHigh = 150.0;
+constexpr double kWidestUnit = 1.1;
 // The screen's density now; the handheld's unless the program says it draws
 // for high-resolution screens (its HI_RES_AWARE resource).
-int ScreenDensity();
+Density ScreenDensity();
 bool IsHighResolutionAware(HMODULE module);
 
 // The dialog units: a font's base units at the handheld's density, and the
 // system's dialog font at a density (dialogs).
-LONG DialogBaseUnitsAt(int density);
+LONG DialogBaseUnitsAt(Density density);
 // Has a dialog follow the screen to a new density: its controls keep their
 // places relative to it, its font and dialog units grow or shrink with it.
-void FollowScreenDensity(HWND dialog, int density);
+void FollowScreenDensity(HWND dialog, Density density);
+// A length of the handheld's pixels at a density factor, rounded half away
+// from zero.
+int AtDensity(double length, double factor);
 // Sends a dialog WM_SIZE when its client area's size changed since the last one.
 void NotifyClientSize(HWND window);
 

@@ -21,18 +21,19 @@ template <class Dialog> Dialog* FindShownDialog()
     return nullptr;
 }
 
-// Looks again on every pass of the event loop until the dialog shows; a
-// dialog that never shows fails the test rather than hanging it, since the
-// call that should have shown it has then returned already.
-template <class Dialog> void WhenDialogShows(std::function<void(Dialog*)> handle, int nTries = 200)
+// Looks again every few milliseconds until the dialog shows (a real X
+// server under load may take a while to map it); a dialog that never shows
+// fails the test rather than hanging it, since the call that should have
+// shown it has then returned already.
+template <class Dialog> void WhenDialogShows(std::function<void(Dialog*)> handle, int nTries = 500, int nWait = 0)
 {
-    QTimer::singleShot(0, [handle = std::move(handle), nTries]() mutable {
+    QTimer::singleShot(nWait, [handle = std::move(handle), nTries]() mutable {
         if (Dialog* dialog = FindShownDialog<Dialog>()) {
             handle(dialog);
             return;
         }
         if (nTries > 0)
-            WhenDialogShows<Dialog>(std::move(handle), nTries - 1);
+            WhenDialogShows<Dialog>(std::move(handle), nTries - 1, 10);
         else
             ADD_FAILURE() << "no dialog showed";
     });

@@ -8,6 +8,7 @@
 #include "tests/app/QtApplication.h"
 
 #include <cstring>
+#include <gtest/gtest.h>
 #include <vector>
 
 extern const platform::ResourceImage kLayoutTestResources;
@@ -58,6 +59,17 @@ inline RECT DialogUnits(HWND dialog, int x, int y, int cx, int cy)
 inline bool operator==(const RECT& a, const RECT& b)
 {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// Rectangles whose edges lie at most a pixel apart.
+inline ::testing::AssertionResult NearRect(const RECT& a, const RECT& b)
+{
+    const auto near = [](LONG x, LONG y) { return x - y <= 1 && y - x <= 1; };
+    if (near(a.left, b.left) && near(a.top, b.top) && near(a.right, b.right) && near(a.bottom, b.bottom))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "{" << a.left << "," << a.top << "," << a.right << "," << a.bottom
+                                         << "} is not {" << b.left << "," << b.top << "," << b.right << "," << b.bottom
+                                         << "}";
 }
 
 inline std::u16string ControlText(HWND dialog, int id)

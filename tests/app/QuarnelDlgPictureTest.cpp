@@ -9,6 +9,7 @@
 #include "tests/app/DialogDriver.h"
 #include "tests/app/LayoutTestModule.h"
 #include "tests/app/TestScreens.h"
+#include "tests/support/ReferenceStretch.h"
 #include "tests/support/TempFile.h"
 
 #include <QDeadlineTimer>
@@ -90,7 +91,7 @@ Bytes RgbPsd(int w, int h, bool bRunLength)
 
 COLORREF SurfacePixel(const GdiBitmap& surface, int x, int y)
 {
-    const BYTE* pixel = surface.Row(y) + static_cast<std::size_t>(x) * 3;
+    const BYTE* pixel = surface.Row(y) + static_cast<std::size_t>(x) * surface.nPixelBytes;
     return RGB(pixel[2], pixel[1], pixel[0]);
 }
 
@@ -105,7 +106,8 @@ std::vector<COLORREF> SurfacePixels(HWND hDlg)
 }
 
 // Where the test expects the picture: the w x h picture of Sample stretched
-// by nearest pixel into W x H at (x, y); white everywhere else.
+// into W x H at (x, y) (averaged where it shrinks, nearest where it grows);
+// white everywhere else.
 struct Drawn {
     int w, h;
     int x, y, W, H;
@@ -124,7 +126,7 @@ struct Drawn {
         for (int x = 0; x < surface->nWidth; ++x) {
             const bool inside = x >= d.x && x < d.x + d.W && y >= d.y && y < d.y + d.H;
             const COLORREF expected =
-                inside ? Sample(StretchSourceOffset(x - d.x, d.w, d.W), StretchSourceOffset(y - d.y, d.h, d.H))
+                inside ? ReferenceStretch(Sample, 0, 0, d.w, d.h, x - d.x, y - d.y, d.W, d.H, d.w, d.h)
                        : RGB(255, 255, 255);
             const COLORREF actual = SurfacePixel(*surface, x, y);
             if (actual != expected && nWrong++ < 5)
@@ -281,6 +283,61 @@ TEST_F(PictureDlgTest, PictureGrowsWithTheWindowAndIsDrawnAsBeforeBackAtTheStart
     EXPECT_TRUE(SurfaceShows(m_hDlg, atStart));
     EXPECT_EQ(SurfacePixels(m_hDlg), startPixels);
 }
+
+struct FillCase {
+    const char* name;
+    int nWidth, nHeight;
+    // A portrait window keeps the handheld's portrait layout, where a tall
+    // picture ends well above the bottom, as it does at the start size.
+    bool bTallFills;
+};
+
+void PrintTo(const FillCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PictureDlgFill : public PictureDlgTest, public ::testing::WithParamInterface<FillCase> {};
+
+// On a desktop the picture fills the window: a photograph's shape, wide or
+// tall, takes at least four fifths of the window's width or height, the one
+// that binds, and stays inside the window; in a portrait window a wide one.
+TEST_P(PictureDlgFill, APictureTakesFourFifthsOfTheWindowWhereItBinds)
+{
+    const FillCase& c = GetParam();
+    platform::BecomeScreen(m_hDlg);
+    MoveWindow(m_hDlg, 0, 0, c.nWidth, c.nHeight, TRUE);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(GetSystemMetrics(SM_CXSCREEN), c.nWidth);
+    for (const auto& [w, h] : {std::pair{400, 300}, std::pair{300, 400}}) {
+        SCOPED_TRACE(w > h ? "4:3" : "3:4");
+        const Drawn d = Expected(w, h);
+        const double fill = std::max(static_cast<double>(d.W) / c.nWidth, static_cast<double>(d.H) / c.nHeight);
+        EXPECT_TRUE(fill >= 0.8 || (w < h && !c.bTallFills)) << d.W << " x " << d.H << ": " << fill;
+        EXPECT_LE(d.x + d.W, c.nWidth);
+        EXPECT_LE(d.y + d.H, c.nHeight);
+        RecordProperty(std::string(w > h ? "Wide" : "Tall") + "Fill", std::to_string(fill));
+    }
+    // What is painted is what the layout says.
+    TempFile file(RgbPsd(40, 30, true));
+    ASSERT_TRUE(OpenAndPaint(file));
+    const Drawn d = Expected(40, 30);
+    const GdiBitmap* surface = platform::ClientSurface(m_hDlg);
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(SurfacePixel(*surface, d.x + d.W - 1, d.y + d.H - 1),
+              ReferenceStretch(Sample, 0, 0, 40, 30, d.W - 1, d.H - 1, d.W, d.H, 40, 30));
+    EXPECT_EQ(SurfacePixel(*surface, d.x + d.W, d.y + d.H - 1), RGB(255, 255, 255));
+    EXPECT_EQ(SurfacePixel(*surface, d.x + d.W - 1, d.y + d.H), RGB(255, 255, 255));
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowSizes, PictureDlgFill,
+                         ::testing::Values(FillCase{"Window1900x1040", 1900, 1040, true},
+                                           FillCase{"Window1500x1000", 1500, 1000, true},
+                                           FillCase{"Window1000x700", 1000, 700, true},
+                                           FillCase{"Window1800x500", 1800, 500, true},
+                                           FillCase{"Window1000x990", 1000, 990, true},
+                                           FillCase{"PortraitWindow700x1000", 700, 1000, false}),
+                         [](const ::testing::TestParamInfo<FillCase>& info) { return info.param.name; });
 
 // The whole road: the Open button, the file dialog in the process's current
 // folder, a name typed there, the load and the paint.

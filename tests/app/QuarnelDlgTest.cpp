@@ -134,15 +134,23 @@ TEST_P(QuarnelDlgScreen, SizeChoosesTheTemplateByTheScreensShape)
     const ScreenCase& c = std::get<1>(GetParam());
     const int nWidth = m_nScale * c.nWidth;
     const int nHeight = m_nScale * c.nHeight;
-    // Another size first, of the same density.
+    // Another size first.
     SetScreenPixels(nWidth + 40, nHeight + 40);
     // Marks that only the portrait template puts right.
     SetDlgItemTextW(m_hDlg, IDC_OPEN, u"x");
     SetDlgItemTextW(m_hDlg, IDC_ABOUT, u"x");
-    MoveWindow(GetDlgItem(m_hDlg, IDC_ABOUT), 1, 1, 5, 5, TRUE);
-    MoveWindow(GetDlgItem(m_hDlg, IDC_PICTURE_LIMIT), 2, 2, 5, 5, TRUE);
+    MoveWindow(GetDlgItem(m_hDlg, IDC_ABOUT), 10, 10, 50, 50, TRUE);
+    MoveWindow(GetDlgItem(m_hDlg, IDC_PICTURE_LIMIT), 20, 20, 50, 50, TRUE);
+    const RECT before = DialogUnits(m_hDlg, 0, 0, 1000, 1000);
 
     SetScreen(c.nWidth, c.nHeight);
+    // Where a control the template does not place is now: where the program
+    // put it, in proportion to the new dialog units.
+    const RECT after = DialogUnits(m_hDlg, 0, 0, 1000, 1000);
+    const auto followed = [&](int x, int y, int cx, int cy) {
+        return RECT{MulDiv(x, after.right, before.right), MulDiv(y, after.bottom, before.bottom),
+                    MulDiv(x + cx, after.right, before.right), MulDiv(y + cy, after.bottom, before.bottom)};
+    };
 
     EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), nWidth);
     EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), nHeight);
@@ -155,8 +163,8 @@ TEST_P(QuarnelDlgScreen, SizeChoosesTheTemplateByTheScreensShape)
         EXPECT_EQ(ControlRect(m_hDlg, IDC_PICTURE_LIMIT), DialogUnits(m_hDlg, 132, 107, 17, 15));
     } else {
         EXPECT_EQ(ControlText(m_hDlg, IDC_ABOUT), u"x");
-        EXPECT_EQ(ControlRect(m_hDlg, IDC_ABOUT), (RECT{1, 1, 6, 6}));
-        EXPECT_EQ(ControlRect(m_hDlg, IDC_PICTURE_LIMIT), (RECT{2, 2, 7, 7}));
+        EXPECT_TRUE(NearRect(ControlRect(m_hDlg, IDC_ABOUT), followed(10, 10, 50, 50)));
+        EXPECT_TRUE(NearRect(ControlRect(m_hDlg, IDC_PICTURE_LIMIT), followed(20, 20, 50, 50)));
     }
 }
 
@@ -172,20 +180,20 @@ INSTANTIATE_TEST_SUITE_P(Screens, QuarnelDlgScreen,
 TEST_P(QuarnelDlgOnScreen, TurningToLandscapeMovesOnlyOpenAndPicture)
 {
     SetScreen(240, 320);
-    const RECT open = ControlRect(m_hDlg, IDC_OPEN);
-    const RECT picture = ControlRect(m_hDlg, IDC_PICTURE);
-    const RECT limit = ControlRect(m_hDlg, IDC_PICTURE_LIMIT);
-    const RECT about = ControlRect(m_hDlg, IDC_ABOUT);
     // Where the landscape template must put them back.
     MoveWindow(GetDlgItem(m_hDlg, IDC_OPEN), 100, 100, 10, 10, TRUE);
     MoveWindow(GetDlgItem(m_hDlg, IDC_PICTURE), 110, 110, 10, 10, TRUE);
 
     SetScreen(320, 240);
 
-    EXPECT_EQ(ControlRect(m_hDlg, IDC_OPEN), open);
-    EXPECT_EQ(ControlRect(m_hDlg, IDC_PICTURE), picture);
-    EXPECT_EQ(ControlRect(m_hDlg, IDC_PICTURE_LIMIT), limit);
-    EXPECT_EQ(ControlRect(m_hDlg, IDC_ABOUT), about);
+    // The same dialog-unit places as in portrait: the two the landscape
+    // template lists put there by it, the two it does not list followed
+    // from their portrait places, to within the pixel one more rounding
+    // gives.
+    EXPECT_EQ(ControlRect(m_hDlg, IDC_OPEN), DialogUnits(m_hDlg, 7, 7, 35, 14));
+    EXPECT_EQ(ControlRect(m_hDlg, IDC_PICTURE), DialogUnits(m_hDlg, 7, 25, 17, 15));
+    EXPECT_TRUE(NearRect(ControlRect(m_hDlg, IDC_PICTURE_LIMIT), DialogUnits(m_hDlg, 132, 107, 17, 15)));
+    EXPECT_TRUE(NearRect(ControlRect(m_hDlg, IDC_ABOUT), DialogUnits(m_hDlg, 48, 7, 35, 14)));
     HWND hAbout = GetDlgItem(m_hDlg, IDC_ABOUT);
     EXPECT_TRUE(IsWindowVisible(hAbout));
     EXPECT_TRUE(platform::WidgetOf(hAbout)->isEnabled());

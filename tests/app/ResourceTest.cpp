@@ -242,17 +242,29 @@ void CollectStrings(const BYTE* block, std::size_t size, std::map<std::u16string
     }
 }
 
-TEST(CompiledAccelerators, CtrlOOpensCtrlQAndCtrlWClose)
+TEST(CompiledAccelerators, CtrlOOpensCtrlQAndCtrlWCloseCtrlCCopiesAndThePictureKeysStep)
 {
     const Bytes table = Resource(MAKEINTRESOURCEW(IDR_ACCELERATORS), RT_ACCELERATOR);
     ASSERT_NE(table.p, nullptr);
     struct Entry {
         WORD flags, key, command;
     };
-    // Virtual keys with Ctrl (0x09); the last entry carries 0x80.
-    const Entry expected[] = {{0x09, 'O', IDC_OPEN}, {0x09, 'Q', 1}, {0x89, 'W', 1}};
+    // Virtual keys with Ctrl (0x09) or alone (0x01); the last entry carries
+    // 0x80.
+    const Entry expected[] = {{0x09, 'O', IDC_OPEN},
+                              {0x09, 'Q', 1},
+                              {0x09, 'W', 1},
+                              {0x09, 'C', ID_EDIT_COPY},
+                              {0x01, VK_RIGHT, ID_PICTURE_NEXT},
+                              {0x01, VK_NEXT, ID_PICTURE_NEXT},
+                              {0x01, VK_SPACE, ID_PICTURE_NEXT},
+                              {0x01, VK_LEFT, ID_PICTURE_PREVIOUS},
+                              {0x01, VK_PRIOR, ID_PICTURE_PREVIOUS},
+                              {0x01, VK_BACK, ID_PICTURE_PREVIOUS},
+                              {0x01, VK_HOME, ID_PICTURE_FIRST},
+                              {0x81, VK_END, ID_PICTURE_LAST}};
     ASSERT_EQ(table.size, sizeof expected / sizeof expected[0] * 8);
-    for (std::size_t i = 0; i < 3; ++i) {
+    for (std::size_t i = 0; i < sizeof expected / sizeof expected[0]; ++i) {
         SCOPED_TRACE(i);
         const BYTE* entry = table.p + 8 * i;
         EXPECT_EQ(WordAt(entry), expected[i].flags);

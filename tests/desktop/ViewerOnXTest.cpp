@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
@@ -264,6 +265,33 @@ TEST_F(ViewerOnX, EscapeClosesTheViewer)
     EXPECT_EQ(Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window, QStringLiteral("key"),
                        QStringLiteral("Escape")}),
               0);
+    EXPECT_EQ(EndOf(viewer), 0);
+}
+
+// A launcher's %u: a local file URI, percent-encoded, opens its file, and
+// the caption names it.
+TEST_F(ViewerOnX, AFileUriOpensItsFileAndTheCaptionNamesIt)
+{
+    TempFile file(SamplePicture(3, 8, 6, 8, 3, false).Build(), "with space.psd");
+    const QString uri = QString::fromLatin1(QUrl::fromLocalFile(PathOf(file)).toEncoded());
+    ASSERT_TRUE(uri.contains(QStringLiteral("with%20space.psd"))) << uri.toStdString();
+    QProcess& viewer = StartViewer({uri});
+    const QString window = WindowOf(viewer);
+    ASSERT_FALSE(window.isEmpty()) << viewer.readAllStandardError().toStdString();
+    const QString expected =
+        QString::fromStdString(file.Path().filename().string()) + QStringLiteral(" \u2013 Quarnel");
+    QString caption;
+    QDeadlineTimer deadline(kWaitMs);
+    while (caption != expected && !deadline.hasExpired()) {
+        QProcess name;
+        name.setProcessEnvironment(m_environment->Get());
+        name.start(m_xdotool, {QStringLiteral("getwindowname"), window});
+        name.waitForFinished(kWaitMs);
+        caption = QString::fromUtf8(name.readAllStandardOutput()).trimmed();
+        viewer.waitForFinished(20);
+    }
+    EXPECT_EQ(caption.toStdString(), expected.toStdString());
+    EXPECT_EQ(Xdotool({QStringLiteral("windowclose"), window}), 0);
     EXPECT_EQ(EndOf(viewer), 0);
 }
 

@@ -327,7 +327,7 @@ TEST(SelectObject, ReturnsWhatItReplaced)
     EXPECT_TRUE(DeleteObject(second));
 }
 
-TEST(StretchBlt, TakesTheNearestSourcePixel)
+TEST(StretchBlt, EnlargesByTheNearestPixelAndShrinksByTheAverage)
 {
     Canvas source(2, 2);
     SetPixel(source.Dc(), 0, 0, RGB(1, 0, 0));
@@ -342,10 +342,10 @@ TEST(StretchBlt, TakesTheNearestSourcePixel)
         for (int x = 0; x < 4; ++x)
             EXPECT_EQ(GetPixel(large.Dc(), x, y), RGB(1 + x / 2 + 2 * (y / 2), 0, 0)) << x << "," << y;
 
-    // Shrunk: destination column d reads source column d * 2 / 1 = 0.
+    // Shrunk to one pixel: the average of all four, 2.5 rounded up.
     Canvas small(3, 3);
     EXPECT_TRUE(StretchBlt(small.Dc(), 1, 1, 1, 1, source.Dc(), 0, 0, 2, 2, SRCCOPY));
-    EXPECT_EQ(GetPixel(small.Dc(), 1, 1), RGB(1, 0, 0));
+    EXPECT_EQ(GetPixel(small.Dc(), 1, 1), RGB(3, 0, 0));
     EXPECT_EQ(GetPixel(small.Dc(), 0, 0), RGB(0, 0, 0)) << "nothing outside the destination rectangle";
     EXPECT_EQ(GetPixel(small.Dc(), 2, 2), RGB(0, 0, 0));
 

@@ -12,7 +12,7 @@ namespace {
 struct DensityCase {
     const char* name;
     int nWidth, nHeight;
-    int nQuarters;
+    double fX, fY;
 };
 
 void PrintTo(const DensityCase& c, std::ostream* os)
@@ -22,30 +22,34 @@ void PrintTo(const DensityCase& c, std::ostream* os)
 
 class ScreenDensityRule : public ::testing::TestWithParam<DensityCase> {};
 
-// Against a handheld of 240 x 320.
-TEST_P(ScreenDensityRule, IsTheSmallerFactorOverTheTurnedScreenInWholeQuarters)
+// Against a handheld of 240 x 320, 1.5 pixels a unit across and 320 / 197 a
+// unit down: in portrait the handheld's screen stretched to the window; in
+// landscape 150 units down, and 160 across unless a unit across would be
+// wider than 1.1 units down (1.1 x height / 225 pixels).
+TEST_P(ScreenDensityRule, StretchesTheHandheldsScreenToTheWindowInBothDirections)
 {
     const DensityCase& c = GetParam();
-    EXPECT_EQ(platform::ScreenDensityFor(QSize(c.nWidth, c.nHeight), QSize(240, 320)), c.nQuarters);
+    const platform::Density density = platform::ScreenDensityFor(QSize(c.nWidth, c.nHeight), QSize(240, 320));
+    EXPECT_NEAR(density.fX, c.fX, 1e-9);
+    EXPECT_NEAR(density.fY, c.fY, 1e-9);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ScreenDensityRule,
-    ::testing::Values(DensityCase{"HandheldPortrait", 240, 320, 4}, DensityCase{"HandheldLandscape", 320, 240, 4},
-                      DensityCase{"SmallerStaysAtTheHandhelds", 100, 50, 4},
-                      DensityCase{"JustShortOfAQuarterMore", 299, 399, 4}, DensityCase{"AQuarterMore", 300, 400, 5},
-                      DensityCase{"OnlyOneSideLargerIsNotDenser", 900, 240, 4},
-                      DensityCase{"TwiceInPortrait", 480, 640, 8},
-                      // Against 240 x 320 unturned this would be min(2.67, 1.5).
-                      DensityCase{"LandscapeIsComparedWithTheTurnedScreen", 640, 480, 8},
-                      DensityCase{"SquareIsLandscape", 640, 640, 8}, DensityCase{"Landscape900x700", 900, 700, 11},
-                      DensityCase{"Landscape1000x800", 1000, 800, 12},
-                      DensityCase{"NoOverflowOnAHugeWindow", 65535, 65535, 819}, DensityCase{"NoWindowAtAll", 0, 0, 4}),
+    ::testing::Values(DensityCase{"HandheldPortrait", 240, 320, 1, 1}, DensityCase{"TwiceInPortrait", 480, 640, 2, 2},
+                      DensityCase{"TallPortraitEachWayOnItsOwn", 300, 900, 1.25, 2.8125},
+                      DensityCase{"OnePixelMoreIsDenserAlready", 241, 320, 241.0 / 240, 1},
+                      DensityCase{"SmallerStaysAtTheHandhelds", 100, 50, 1, 1},
+                      DensityCase{"LandscapeWhereTheWidthBinds", 1000, 990, 1000.0 / 240, 990.0 * 197 / 48000},
+                      DensityCase{"LandscapeWhereTheUnitsShapeBinds", 1500, 1000, 1100.0 / 225, 1000.0 * 197 / 48000},
+                      DensityCase{"SquareIsLandscape", 640, 640, 640.0 / 240, 640.0 * 197 / 48000},
+                      DensityCase{"NoOverflowOnAHugeWindow", 65535, 65535, 65535.0 / 240, 65535.0 * 197 / 48000},
+                      DensityCase{"NoWindowAtAll", 0, 0, 1, 1}),
     [](const ::testing::TestParamInfo<DensityCase>& info) { return info.param.name; });
 
 TEST(ScreenDensityRule, AHandheldWithoutASideGivesItsOwnDensity)
 {
-    EXPECT_EQ(platform::ScreenDensityFor(QSize(900, 700), QSize(0, 320)), platform::kHandheldDensity);
+    EXPECT_EQ(platform::ScreenDensityFor(QSize(900, 700), QSize(0, 320)), platform::Density{});
 }
 
 // The minimum size of the screen window is the handheld's screen turned the
@@ -129,11 +133,11 @@ TEST_F(ScreenWindowTest, AtTheHandheldsSizeEverythingIsTheHandhelds)
     EXPECT_EQ(m_start.mapped, (RECT{unitX, unitY, 100 * unitX, 100 * unitY}));
 }
 
-// Two and a half times the handheld's screen, turned: ten quarters.
+// Two and a half times the handheld's screen in portrait.
 TEST_F(ScreenWindowTest, ALargerWindowIsADenserScreenAndTheStartSizeComesBack)
 {
-    const int nWidth = (m_handheld.height() * 5 + 1) / 2;
-    const int nHeight = (m_handheld.width() * 5 + 1) / 2;
+    const int nWidth = m_handheld.width() * 5 / 2;
+    const int nHeight = m_handheld.height() * 5 / 2;
     MoveWindow(m_hDlg, 0, 0, nWidth, nHeight, TRUE);
     const Densities grown = Snapshot(m_hDlg);
 
@@ -160,15 +164,38 @@ TEST_F(ScreenWindowTest, ALargerWindowIsADenserScreenAndTheStartSizeComesBack)
     EXPECT_EQ(Snapshot(m_hDlg), m_start);
 }
 
-TEST_F(ScreenWindowTest, ANewDensityOnlyAtTheNextQuarter)
+// The dialog follows every pixel of a resize, each direction on its own,
+// and a place the program gave is followed without rounding piling up.
+TEST_F(ScreenWindowTest, TheDensityFollowsEveryPixelEachWayOnItsOwn)
 {
-    const int nWidth = (m_handheld.width() * 5 + 3) / 4;
-    const int nHeight = (m_handheld.height() * 5 + 3) / 4;
-    MoveWindow(m_hDlg, 0, 0, nWidth - 1, nHeight + 100, TRUE);
-    EXPECT_EQ(GetSystemMetrics(SM_CXICON), 32);
-    MoveWindow(m_hDlg, 0, 0, nWidth, nHeight + 100, TRUE);
-    EXPECT_EQ(GetSystemMetrics(SM_CXICON), 40);
-    EXPECT_EQ(platform::WidgetOf(m_hDlg)->font().pointSizeF(), 10.0);
+    const RECT start = DialogUnits(m_hDlg, 0, 0, 400, 400);
+    MoveWindow(m_hDlg, 0, 0, m_handheld.width() + 1, m_handheld.height(), TRUE);
+    const RECT wider = DialogUnits(m_hDlg, 0, 0, 400, 400);
+    EXPECT_GT(wider.right, start.right) << "a pixel wider is already denser across";
+    EXPECT_EQ(wider.bottom, start.bottom) << "but not down";
+    MoveWindow(m_hDlg, 0, 0, m_handheld.width(), m_handheld.height() * 2, TRUE);
+    EXPECT_EQ(DialogUnits(m_hDlg, 0, 0, 400, 400).right, start.right);
+    EXPECT_EQ(DialogUnits(m_hDlg, 0, 0, 400, 400).bottom, 2 * start.bottom);
+    EXPECT_EQ(ControlRect(m_hDlg, 10), (RECT{10, 40, 50, 120}));
+    EXPECT_EQ(GetSystemMetrics(SM_CXICON), 32) << "icons and text grow with the smaller of the two";
+
+    MoveWindow(m_hDlg, 0, 0, m_handheld.width(), m_handheld.height(), TRUE);
+    for (int nHeight = m_handheld.height(); nHeight <= 2 * m_handheld.height(); ++nHeight)
+        MoveWindow(m_hDlg, 0, 0, m_handheld.width(), nHeight, TRUE);
+    EXPECT_EQ(ControlRect(m_hDlg, 10), (RECT{10, 40, 50, 120})) << "after a resize pixel by pixel";
+}
+
+// In landscape the dialog's units are at most 1.1 times as wide as high,
+// and 150 of them down fill the window's height.
+TEST_F(ScreenWindowTest, LandscapeUnitsAreNeverMuchWiderThanHigh)
+{
+    for (const QSize size : {QSize(1900, 1040), QSize(1500, 1000), QSize(1000, 700), QSize(1800, 500)}) {
+        SCOPED_TRACE(size.width());
+        MoveWindow(m_hDlg, 0, 0, size.width(), size.height(), TRUE);
+        const RECT units = DialogUnits(m_hDlg, 0, 0, 1000, 1500);
+        EXPECT_LE(units.right, 1.1 * units.bottom / 1.5 + 1);
+        EXPECT_NEAR(units.bottom / 10.0, size.height(), 1.0);
+    }
 }
 
 TEST_F(ScreenWindowTest, WithoutTheScreenWindowTheScreenIsTheHandhelds)

@@ -168,7 +168,7 @@ COLORREF SurfacePixel(HWND window, int x, int y)
     const GdiBitmap* surface = platform::ClientSurface(window);
     if (surface == nullptr)
         return CLR_INVALID;
-    const BYTE* pixel = surface->Row(y) + 3 * x;
+    const BYTE* pixel = surface->Row(y) + static_cast<std::size_t>(x) * surface->nPixelBytes;
     return RGB(pixel[2], pixel[1], pixel[0]);
 }
 

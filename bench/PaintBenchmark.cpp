@@ -1,0 +1,129 @@
+// The viewer's whole paint of one resize frame: a large picture stretched
+// into a desktop-sized window's surface, and the surface handed to Qt,
+// through the same calls the viewer's paint handler makes. The window
+// alternates between two sizes a pixel apart, as a window being resized
+// does, so nothing painted for the last size can be reused. Target: at most
+// 8 ms a frame (wall time, on one core); the CPU counter adds up all the
+// threads' time.
+#include "platform/core/gdi.h"
+#include "platform/window/widgets.h"
+#include "platform/window/window.h"
+
+#include <QApplication>
+#include <QWidget>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+constexpr int kWindowWidth = 1920;
+constexpr int kWindowHeight = 1080;
+
+// What the paint handler draws: the picture, fitted into the client area.
+struct PaintJob {
+    HBITMAP hPicture = nullptr;
+    long nPaints = 0;
+};
+
+LRESULT PaintProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != WM_PAINT)
+        return DefWindowProcW(window, message, wParam, lParam);
+    auto* job = reinterpret_cast<PaintJob*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    PAINTSTRUCT paint{};
+    if (job != nullptr)
+        ++job->nPaints;
+    HDC dc = BeginPaint(window, &paint);
+    RECT client{};
+    GetClientRect(window, &client);
+    if (dc != nullptr && job != nullptr && job->hPicture != nullptr) {
+        const LONG w = job->hPicture->nWidth;
+        const LONG h = job->hPicture->nHeight;
+        const LONG W = std::min<LONG>(client.right, static_cast<LONG>(std::int64_t{client.bottom} * w / h));
+        const LONG H = static_cast<LONG>(std::int64_t{W} * h / w);
+        HDC memory = CreateCompatibleDC(dc);
+        SelectObject(memory, job->hPicture);
+        StretchBlt(dc, 0, 0, W, H, memory, 0, 0, w, h, SRCCOPY);
+        DeleteDC(memory);
+    }
+    EndPaint(window, &paint);
+    return 0;
+}
+
+// A picture of fine detail, so that a filter has work to do.
+HBITMAP MakePicture(LONG width, LONG height)
+{
+    HBITMAP picture = platform::CreateRgbBitmap(width, height);
+    if (picture == nullptr)
+        return nullptr;
+    for (LONG y = 0; y < height; ++y) {
+        BYTE* row = picture->Row(y);
+        for (LONG x = 0; x < width * 3; ++x)
+            row[x] = static_cast<BYTE>((x * 7 + y * 13) ^ (x >> 3));
+    }
+    return picture;
+}
+
+HWND MakeWindow(PaintJob* job)
+{
+    HMODULE module = GetModuleHandleW(nullptr);
+    HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(102), RT_DIALOG);
+    if (resource == nullptr)
+        return nullptr;
+    const auto* bytes = static_cast<const BYTE*>(LoadResource(module, resource));
+    HWND window = platform::CreateDialogFromTemplate(module, bytes, SizeofResource(module, resource), nullptr,
+                                                     &PaintProc, reinterpret_cast<LPARAM>(job));
+    if (window != nullptr) {
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(job));
+        ShowWindow(window, SW_SHOW);
+        QCoreApplication::processEvents();
+    }
+    return window;
+}
+
+void BenchPaint(benchmark::State& state)
+{
+    PaintJob job;
+    job.hPicture = MakePicture(static_cast<LONG>(state.range(0)), static_cast<LONG>(state.range(1)));
+    HWND window = MakeWindow(&job);
+    if (job.hPicture == nullptr || window == nullptr) {
+        state.SkipWithError("no picture or no window");
+        return;
+    }
+    QWidget* widget = platform::WidgetOf(window);
+    bool smaller = false;
+    for (auto _ : state) {
+        widget->resize(kWindowWidth - (smaller ? 1 : 0), kWindowHeight - (smaller ? 1 : 0));
+        smaller = !smaller;
+        widget->repaint();
+    }
+    if (job.nPaints < static_cast<long>(state.iterations()))
+        state.SkipWithError("the window was not painted every frame");
+    DestroyWindow(window);
+    DeleteObject(job.hPicture);
+}
+
+BENCHMARK(BenchPaint)
+    ->ArgNames({"w", "h"})
+    ->Args({4096, 4096})
+    ->Args({8000, 6000})
+    ->Args({1000, 750})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // No display is needed: the offscreen platform paints into memory as a
+    // window system's backing store would.
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

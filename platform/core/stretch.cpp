@@ -1,0 +1,379 @@
+// StretchBlt: a copy at 1:1, the average of the covered source pixels (a
+// box filter) along an axis that shrinks, the nearest source pixel along an
+// axis that grows. Each destination row first sums the source rows it
+// covers, column by column, then each destination pixel sums the columns it
+// covers; a table made once per call says which source pixels a destination
+// pixel covers along an axis, and with what weight. Large stretches are
+// shared among threads by bands of destination rows.
+#include "platform/core/gdi.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Longest source side averaged: every sum then fits its integer, and every
+// quotient is exact in double precision. A longer side is sampled.
+constexpr long long kLongestAveraged = 1 << 20;
+
+// Source bytes a thread should have to read before another one is worth
+// starting.
+constexpr long long kBytesPerThread = 4 << 20;
+constexpr unsigned kMostThreads = 8;
+
+// Along one axis, what destination pixel d reads: the source pixels
+// [nFirst, nFirst + nCount), inside the source surface (those outside read
+// as black and are left out), the first weighted nFirstWeight, the last
+// nLastWeight, the others nMiddleWeight. The weights of a whole span add up
+// to the axis's divisor.
+struct Span {
+    LONG nFirst = 0;
+    LONG nCount = 0;
+    std::uint32_t nFirstWeight = 0;
+    std::uint32_t nMiddleWeight = 0;
+    std::uint32_t nLastWeight = 0;
+};
+
+struct Axis {
+    std::vector<Span> spans; // for the destination offsets [nBegin, nBegin + spans.size())
+    std::uint32_t nDivisor = 1;
+    LONG nLow = 0; // the source pixels any span reads: [nLow, nHigh)
+    LONG nHigh = 0;
+};
+
+// Source pixel i covers [i * n, (i + 1) * n) and destination pixel d covers
+// [d * s, (d + 1) * s), in whole units, so every weight is exact.
+Axis MakeAxis(long long origin, int s, int n, int begin, int end, LONG surface)
+{
+    Axis axis;
+    const bool averaged = n < s && s <= kLongestAveraged;
+    axis.nDivisor = averaged ? static_cast<std::uint32_t>(s) : 1;
+    axis.nLow = surface;
+    axis.nHigh = 0;
+    axis.spans.reserve(static_cast<std::size_t>(end - begin));
+    for (long long d = begin; d < end; ++d) {
+        long long first = 0, last = 0;
+        std::uint32_t firstWeight = 1, lastWeight = 1, middleWeight = 1;
+        if (averaged) {
+            const long long start = d * s, stop = (d + 1) * s;
+            first = start / n;
+            last = (stop - 1) / n;
+            firstWeight = static_cast<std::uint32_t>(std::min((first + 1) * n, stop) - start);
+            lastWeight = static_cast<std::uint32_t>(stop - last * n);
+            middleWeight = static_cast<std::uint32_t>(n);
+        } else {
+            first = last = StretchSourceOffset(static_cast<int>(d), s, n);
+        }
+        const auto weightOf = [&](long long i) {
+            return i == first ? firstWeight : i == last ? lastWeight : middleWeight;
+        };
+        // Clipped to the source surface; what lies outside adds nothing.
+        const long long low = std::max<long long>(first + origin, 0);
+        const long long high = std::min<long long>(last + origin, surface - 1);
+        Span span;
+        if (low <= high) {
+            span.nFirst = static_cast<LONG>(low);
+            span.nCount = static_cast<LONG>(high - low + 1);
+            span.nFirstWeight = weightOf(low - origin);
+            span.nLastWeight = weightOf(high - origin);
+            span.nMiddleWeight = middleWeight;
+            axis.nLow = std::min(axis.nLow, span.nFirst);
+            axis.nHigh = std::max(axis.nHigh, static_cast<LONG>(high + 1));
+        }
+        axis.spans.push_back(span);
+    }
+    if (axis.nLow >= axis.nHigh)
+        axis.nLow = axis.nHigh = 0;
+    return axis;
+}
+
+struct Stretch {
+    GdiBitmap* dest;
+    const GdiBitmap* source;
+    int xDest, yDest;
+    int firstX, firstY; // the first destination offsets inside the surface
+    Axis columns, rows;
+    double fInverse; // 1 / (columns' divisor x rows' divisor)
+    // The divisor, half of it, and 2^64 / divisor rounded up when the
+    // divisor is below 2^28 (0 otherwise): a quotient is then a product's
+    // high half, exact for every sum of bytes.
+    std::uint64_t nDivisor = 1;
+    std::uint64_t nHalf = 0;
+    std::uint64_t nReciprocal = 0;
+};
+
+BYTE* DestRow(const Stretch& st, std::size_t r)
+{
+    return st.dest->Row(st.yDest + st.firstY + static_cast<LONG>(r)) +
+           static_cast<std::size_t>(st.xDest + st.firstX) * static_cast<std::size_t>(st.dest->nPixelBytes);
+}
+
+// Nearest pixels both ways (a copy at 1:1): each destination pixel is one
+// source pixel, and a row that repeats the row above is copied from it.
+void CopyNearestRows(const Stretch& st, std::size_t begin, std::size_t end)
+{
+    const int sourceBytes = st.source->nPixelBytes;
+    const int destBytes = st.dest->nPixelBytes;
+    const std::size_t rowBytes = st.columns.spans.size() * static_cast<std::size_t>(destBytes);
+    const BYTE black[4] = {0, 0, 0, 0xFF};
+    for (std::size_t r = begin; r < end; ++r) {
+        const Span& row = st.rows.spans[r];
+        BYTE* out = DestRow(st, r);
+        if (r > begin && row.nCount > 0 && st.rows.spans[r - 1].nCount > 0 &&
+            st.rows.spans[r - 1].nFirst == row.nFirst) {
+            std::memcpy(out, DestRow(st, r - 1), rowBytes);
+            continue;
+        }
+        const BYTE* in = row.nCount > 0 ? st.source->Row(row.nFirst) : nullptr;
+        for (const Span& column : st.columns.spans) {
+            const BYTE* from =
+                in != nullptr && column.nCount > 0 ? in + static_cast<std::size_t>(column.nFirst) * sourceBytes : black;
+            out[0] = from[0];
+            out[1] = from[1];
+            out[2] = from[2];
+            if (destBytes == 4)
+                out[3] = 0xFF;
+            out += destBytes;
+        }
+    }
+}
+
+// The weighted sum of the column sums one destination pixel covers.
+inline void SumColumns(const Span& column, const std::uint32_t* at, int step, std::uint64_t total[3])
+{
+    std::uint64_t middle[3] = {0, 0, 0};
+    const std::uint32_t* last = at + static_cast<std::size_t>(column.nCount - 1) * step;
+    for (const std::uint32_t* p = at + step; p < last; p += step) {
+        middle[0] += p[0];
+        middle[1] += p[1];
+        middle[2] += p[2];
+    }
+    for (int c = 0; c < 3; ++c) {
+        total[c] = std::uint64_t{column.nFirstWeight} * at[c] + std::uint64_t{column.nMiddleWeight} * middle[c];
+        if (column.nCount > 1)
+            total[c] += std::uint64_t{column.nLastWeight} * last[c];
+    }
+}
+
+// The column sums of one destination row, from the source rows it covers:
+// the first and last weighted by their parts, the rows between, whole, added
+// up first in narrow integers and weighted once. Worked a chunk of columns at
+// a time, so that the running sums stay in the nearest cache while the rows
+// stream by. Most of an average's time goes here: the processor's wider
+// vector instructions are used where it has them.
+// Made twice, for processors with and without AVX2, chosen at start-up;
+// not under the sanitizers, whose start-up comes after that choice.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define QUARNEL_NO_CLONES
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_UNDEFINED__)
+#define QUARNEL_NO_CLONES
+#endif
+#if defined(__x86_64__) && defined(__ELF__) && !defined(QUARNEL_NO_CLONES)
+#define QUARNEL_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define QUARNEL_WIDE_VECTORS
+#endif
+
+// A row added to the sums of the rows between, in 16 or 32 bits.
+QUARNEL_WIDE_VECTORS void AddRow(std::uint16_t* __restrict m, const BYTE* __restrict in, std::size_t n)
+{
+    for (std::size_t k = 0; k < n; ++k)
+        m[k] = static_cast<std::uint16_t>(m[k] + in[k]);
+}
+
+QUARNEL_WIDE_VECTORS void AddRow(std::uint32_t* __restrict m, const BYTE* __restrict in, std::size_t n)
+{
+    for (std::size_t k = 0; k < n; ++k)
+        m[k] += in[k];
+}
+
+template <typename Middle>
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline void
+SumRowsIn(std::uint32_t* __restrict sum, const BYTE* const* rows, LONG count, std::size_t width, const Span& span)
+{
+    constexpr std::size_t kChunk = 2048;
+    Middle middle[kChunk];
+    for (std::size_t k0 = 0; k0 < width; k0 += kChunk) {
+        const std::size_t n = std::min(kChunk, width - k0);
+        const BYTE* __restrict first = rows[0] + k0;
+        if (count == 1) {
+            for (std::size_t k = 0; k < n; ++k)
+                sum[k0 + k] = span.nFirstWeight * first[k];
+            continue;
+        }
+        Middle* __restrict m = middle;
+        std::fill(m, m + n, Middle{0});
+        for (LONG i = 1; i + 1 < count; ++i)
+            AddRow(m, rows[i] + k0, n);
+        const BYTE* __restrict last = rows[count - 1] + k0;
+        for (std::size_t k = 0; k < n; ++k)
+            sum[k0 + k] = span.nFirstWeight * first[k] + span.nMiddleWeight * std::uint32_t{middle[k]} +
+                          span.nLastWeight * last[k];
+    }
+}
+
+QUARNEL_WIDE_VECTORS void SumRows(std::uint32_t* sum, const BYTE* const* rows, LONG count, std::size_t width,
+                                  const Span& span)
+{
+    // 257 whole rows of 255 still fit 16 bits.
+    if (count <= 259)
+        SumRowsIn<std::uint16_t>(sum, rows, count, width, span);
+    else
+        SumRowsIn<std::uint32_t>(sum, rows, count, width, span);
+}
+
+// Destination rows [begin, end) of a stretch that averages along an axis.
+void AverageRows(const Stretch& st, std::size_t begin, std::size_t end)
+{
+    const int sourceBytes = st.source->nPixelBytes;
+    const int destBytes = st.dest->nPixelBytes;
+    const std::size_t low = static_cast<std::size_t>(st.columns.nLow) * static_cast<std::size_t>(sourceBytes);
+    const std::size_t width =
+        static_cast<std::size_t>(st.columns.nHigh - st.columns.nLow) * static_cast<std::size_t>(sourceBytes);
+    // The column sums of one destination row, from source column nLow on.
+    std::vector<std::uint32_t> sums(width);
+    std::vector<const BYTE*> rows;
+    for (std::size_t r = begin; r < end; ++r) {
+        const Span& rowSpan = st.rows.spans[r];
+        if (rowSpan.nCount == 0)
+            std::fill(sums.begin(), sums.end(), 0);
+        rows.clear();
+        for (LONG i = 0; i < rowSpan.nCount; ++i)
+            rows.push_back(st.source->Row(rowSpan.nFirst + i) + low);
+        if (rowSpan.nCount > 0)
+            SumRows(sums.data(), rows.data(), rowSpan.nCount, width, rowSpan);
+        BYTE* out = DestRow(st, r);
+        for (const Span& column : st.columns.spans) {
+            std::uint64_t total[3] = {0, 0, 0};
+            if (column.nCount > 0)
+                SumColumns(column,
+                           sums.data() + static_cast<std::size_t>(column.nFirst - st.columns.nLow) * sourceBytes,
+                           sourceBytes, total);
+            // Rounded half up, never past 255: a sum is at most 255 times
+            // the divisor.
+            if (st.nReciprocal != 0) {
+                // Exact while (sum + half) x (reciprocal x divisor - 2^64)
+                // stays below 2^64, which 256 x divisor^2 < 2^64 ensures.
+                for (int c = 0; c < 3; ++c)
+                    out[c] =
+                        static_cast<BYTE>((static_cast<unsigned __int128>(total[c] + st.nHalf) * st.nReciprocal) >> 64);
+            } else {
+                // A quotient short of a half lies at least 1 / divisor >=
+                // 2^-40 below it, and the product errs by at most 2^-44; the
+                // nudge lies between the two.
+                for (int c = 0; c < 3; ++c)
+                    out[c] = static_cast<BYTE>(static_cast<double>(total[c]) * st.fInverse + (0.5 + 2e-13));
+            }
+            if (destBytes == 4)
+                out[3] = 0xFF;
+            out += destBytes;
+        }
+    }
+}
+
+void StretchRows(const Stretch& st, std::size_t begin, std::size_t end)
+{
+    if (st.columns.nDivisor == 1 && st.rows.nDivisor == 1)
+        CopyNearestRows(st, begin, end);
+    else
+        AverageRows(st, begin, end);
+}
+
+} // namespace
+
+BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc, int wSrc,
+                int hSrc, DWORD rop)
+{
+    if (hdcDest == nullptr || hdcSrc == nullptr || rop != SRCCOPY)
+        return FALSE;
+    if (wDest <= 0 || hDest <= 0 || wSrc <= 0 || hSrc <= 0)
+        return FALSE;
+    GdiBitmap* dest = hdcDest->pBitmap;
+    const GdiBitmap* source = hdcSrc->pBitmap;
+    if (dest == nullptr || source == nullptr || !dest->pBits || !source->pBits)
+        return FALSE;
+    // A scaled destination takes the rectangle at its device pixels: the
+    // source is stretched straight into them.
+    if (hdcDest->fScale != 1.0) {
+        const auto device = [&](long long edge) {
+            return static_cast<long long>(std::llround(static_cast<double>(edge) * hdcDest->fScale));
+        };
+        const long long left = device(xDest), top = device(yDest);
+        const long long right = device(static_cast<long long>(xDest) + wDest);
+        const long long bottom = device(static_cast<long long>(yDest) + hDest);
+        if (right <= left || bottom <= top || left < INT32_MIN || right - left > INT32_MAX || top < INT32_MIN ||
+            bottom - top > INT32_MAX)
+            return FALSE;
+        xDest = static_cast<int>(left);
+        yDest = static_cast<int>(top);
+        wDest = static_cast<int>(right - left);
+        hDest = static_cast<int>(bottom - top);
+    }
+    // Only the part of the destination inside its surface is written.
+    // Worked out in 64 bits: -xDest overflows for the most negative int.
+    const int firstX = static_cast<int>(std::clamp<long long>(-static_cast<long long>(xDest), 0, wDest));
+    const int lastX = static_cast<int>(std::min<long long>(wDest, static_cast<long long>(dest->nWidth) - xDest));
+    const int firstY = static_cast<int>(std::clamp<long long>(-static_cast<long long>(yDest), 0, hDest));
+    const int lastY = static_cast<int>(std::min<long long>(hDest, static_cast<long long>(dest->nHeight) - yDest));
+    if (firstX >= lastX || firstY >= lastY)
+        return TRUE;
+
+    Stretch st{dest,
+               source,
+               xDest,
+               yDest,
+               firstX,
+               firstY,
+               MakeAxis(xSrc, wSrc, wDest, firstX, lastX, source->nWidth),
+               MakeAxis(ySrc, hSrc, hDest, firstY, lastY, source->nHeight),
+               1.0};
+    st.fInverse = 1.0 / (static_cast<double>(st.columns.nDivisor) * static_cast<double>(st.rows.nDivisor));
+    st.nDivisor = std::uint64_t{st.columns.nDivisor} * st.rows.nDivisor;
+    st.nHalf = st.nDivisor / 2;
+    if (st.nDivisor < (std::uint64_t{1} << 28))
+        st.nReciprocal =
+            static_cast<std::uint64_t>(((static_cast<unsigned __int128>(1) << 64) + st.nDivisor - 1) / st.nDivisor);
+
+    const std::size_t rows = st.rows.spans.size();
+    const long long bytes =
+        static_cast<long long>(st.columns.nHigh - st.columns.nLow) * source->nPixelBytes *
+        std::max<long long>(static_cast<long long>(rows), static_cast<long long>(st.rows.nHigh - st.rows.nLow));
+    const unsigned threads = static_cast<unsigned>(
+        std::clamp<long long>(std::min<long long>(bytes / kBytesPerThread, static_cast<long long>(rows)), 1,
+                              std::min(kMostThreads, std::max(1u, std::thread::hardware_concurrency()))));
+    if (threads <= 1) {
+        StretchRows(st, 0, rows);
+        return TRUE;
+    }
+    std::vector<std::thread> helpers;
+    helpers.reserve(threads - 1);
+    const std::size_t band = (rows + threads - 1) / threads;
+    for (unsigned t = 1; t < threads; ++t) {
+        const std::size_t begin = std::min(rows, t * band);
+        const std::size_t end = std::min(rows, begin + band);
+        if (begin >= end)
+            break;
+        // Without another thread this one does the band itself.
+        try {
+            helpers.emplace_back(StretchRows, std::cref(st), begin, end);
+        } catch (const std::system_error&) {
+            StretchRows(st, begin, end);
+        }
+    }
+    StretchRows(st, 0, std::min(rows, band));
+    for (std::thread& helper : helpers)
+        helper.join();
+    return TRUE;
+}
