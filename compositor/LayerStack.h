@@ -47,8 +47,9 @@ struct LayerChannel {
 // A layer mask (channel -2) or a real user mask (channel -3).
 struct LayerMask {
     bool bPresent = false;
-    LayerRect bounds;         // in document pixels
+    LayerRect bounds;         // in document pixels, or as below
     BYTE nDefaultColor = 255; // the mask's value outside its bounds
+    // Flags bit 0: the bounds are measured from the layer's top-left corner.
     bool bRelativeToLayer = false;
     bool bDisabled = false;
     bool bInverted = false; // the obsolete "invert when blending" flag
