@@ -1,6 +1,6 @@
 // Every blend mode against its published formula: the separable and
 // non-separable modes as the PDF reference and the W3C compositing
-// specification define them, the others (linear burn and dodge, vivid,
+// recommendation defines them, the others (linear burn and dodge, vivid,
 // linear and pin light, hard mix, subtract, divide, darker and lighter
 // colour, dissolve) as the desktop editors document them.
 #include "StackBuilder.h"
