@@ -1,6 +1,8 @@
 // Writes the fuzzers' seeds into a folder, one subfolder a kind:
 //   psd/        the project's own sample files, and a few of them end to end
 //               so that the load fuzzer starts with pairs of files;
+//   layers/     the layer sections of the layered samples, after the three
+//               bytes that tell the layer fuzzer the document's kind and size;
 //   res/        the compiled resources of the program and of the layout tests;
 //   templates/  every dialog template those resources hold, after the byte
 //               that tells the template fuzzer its alignment;
@@ -48,6 +50,27 @@ bool WritePictures(const std::filesystem::path& folder)
         Bytes pair = files[i].bytes;
         pair.insert(pair.end(), files[i + 1].bytes.begin(), files[i + 1].bytes.end());
         ok = WriteFile(folder / ("pair-" + files[i].name + "+" + files[i + 1].name + ".psd"), pair) && ok;
+    }
+    return ok;
+}
+
+// The layer fuzzer's kinds: RGB 8, gray 16, CMYK 8 (fuzz/LayerFuzzer.cpp).
+bool WriteLayerSections(const std::filesystem::path& folder)
+{
+    struct Seed {
+        const char* name;
+        int mode;
+        int depth;
+        unsigned kind;
+    };
+    const Seed seeds[] = {{"rgb8", 3, 8, 0}, {"gray16", 1, 16, 4}, {"cmyk8", 4, 8, 5}};
+    bool ok = true;
+    for (const Seed& seed : seeds) {
+        // The samples are 5 x 4 pixels.
+        Bytes bytes{static_cast<std::uint8_t>(seed.kind), 4, 3};
+        const Bytes section = LayeredSample(seed.mode, seed.depth).layers;
+        bytes.insert(bytes.end(), section.begin(), section.end());
+        ok = WriteFile(folder / (std::string(seed.name) + ".layers"), bytes) && ok;
     }
     return ok;
 }
@@ -123,10 +146,10 @@ int main(int argc, char** argv)
     }
     const std::filesystem::path folder = argv[1];
     std::error_code error;
-    for (const char* kind : {"psd", "res", "templates", "text"})
+    for (const char* kind : {"psd", "layers", "res", "templates", "text"})
         std::filesystem::create_directories(folder / kind, error);
 
-    bool ok = WritePictures(folder / "psd") && WriteTexts(folder / "text");
+    bool ok = WritePictures(folder / "psd") && WriteLayerSections(folder / "layers") && WriteTexts(folder / "text");
 #ifdef QUARNEL_FUZZ_PROGRAM_RESOURCES
     ok = WriteResources(folder, "program", QUARNEL_FUZZ_PROGRAM_RESOURCES) && ok;
     ok = WriteResources(folder, "layout-test", QUARNEL_FUZZ_TEST_RESOURCES) && ok;

@@ -30,7 +30,12 @@ enum : std::int16_t {
     kGlobalAngle = 1037,
     kColorCount = 1046,
     kTransparentIndex = 1047,
+    kVersionInfo = 1057,
 };
+
+// Resource 1057 opens with a 4-byte version, then the byte that says whether
+// the image data holds the real composite.
+constexpr std::size_t kVersionInfoPeek = 5;
 
 // Bytes of the fields read from each fixed-size resource.
 constexpr std::int32_t kLegacyImageInfoSize = 10;
@@ -66,6 +71,17 @@ public:
     }
 
     bool Ended() const { return m_bEnded || std::feof(m_stream) != 0; }
+
+    // Reads up to nWanted bytes and steps back over them, counting nothing:
+    // a look into a block that the walk then skips as before.
+    std::size_t Peek(BYTE* pTarget, std::size_t nWanted)
+    {
+        const std::size_t nDelivered = std::fread(pTarget, 1, nWanted, m_stream);
+        std::clearerr(m_stream);
+        if (nDelivered > 0)
+            std::fseek(m_stream, -static_cast<long>(nDelivered), SEEK_CUR);
+        return nDelivered;
+    }
 
 private:
     std::uint32_t Number(std::size_t nWidth)
@@ -219,6 +235,12 @@ void ReadBlock(CSectionReader& reader, ImageResourceBlock& block, CPsdDocument& 
         return;
 
     if (!IsRecognised(block.nId)) {
+        // The version information is looked into, not read: the walk counts
+        // and skips it as any block it does not keep.
+        BYTE version[kVersionInfoPeek];
+        if (block.nId == kVersionInfo && nDeclaredSize >= static_cast<std::int32_t>(kVersionInfoPeek) &&
+            reader.Peek(version, sizeof version) == sizeof version)
+            document.m_nHasRealMergedData = version[4];
         reader.Seek(nSize);
         return;
     }
@@ -232,6 +254,8 @@ void ReadBlock(CSectionReader& reader, ImageResourceBlock& block, CPsdDocument& 
 
 bool CPsdDocument::ReadImageResources(FILE* stream, ImageResourceBlock& block)
 {
+    // Whether the composite is real is this file's answer alone.
+    m_nHasRealMergedData = -1;
     std::size_t nDelivered = 0;
     const auto nSectionLength = static_cast<std::int32_t>(BigEndian::ReadNumber(stream, 4, nDelivered));
     block.nSectionLength = nSectionLength;

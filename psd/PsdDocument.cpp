@@ -6,6 +6,7 @@
 #include "platform/core/crt.h"
 #include "platform/core/gdi.h"
 #include "platform/core/waitingread.h"
+#include "psd/LayerRoad.h"
 #include "psd/LoadMemory.h"
 #include "psd/LoadResult.h"
 
@@ -38,6 +39,7 @@ CPsdDocument::~CPsdDocument()
 int CPsdDocument::Load(CString path)
 {
     m_loadFailure = LoadFailure{};
+    m_bBuiltFromLayers = false;
     const HBITMAP earlier = m_hBitmap;
     const int result = LoadStages(std::move(path));
     // The claim follows the bitmap: a load that made a new one holds the
@@ -99,8 +101,23 @@ int CPsdDocument::RunStages(FILE* file)
         return LoadResult::kBadImageResources;
     }
     // Only reads and seeks: nothing to catch.
+    const off_t layerSectionStart = ftello(file);
     if (!SkipLayerAndMaskInfo(file))
         return LoadResult::kBadLayerSection;
+    if (TakesLayerRoad(*this) && layerSectionStart >= 0) {
+        const off_t imageDataStart = ftello(file);
+        int result = kNotDrawnFromLayers;
+        try {
+            result = DrawFromLayers(*this, file, layerSectionStart, imageDataStart);
+        } catch (...) {
+            result = LoadResult::kImageDataFailed;
+        }
+        if (result != kNotDrawnFromLayers)
+            return result;
+        // The placeholder composite is shown, as without the side road.
+        if (imageDataStart < 0 || fseeko(file, imageDataStart, SEEK_SET) != 0)
+            return LoadResult::kTruncatedImageData;
+    }
     try {
         return ReadImageData(file);
     } catch (...) {

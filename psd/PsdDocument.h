@@ -83,6 +83,17 @@ public:
     bool m_bThumbnailLoaded = false;
     bool m_bRightsMarked = false;
     CNameList m_alphaChannelNames; // in file order
+    // Resource 1057's "has real merged data" byte of the file loaded last;
+    // -1 when it has none. 0 sends a layered file down the layer road.
+    std::int16_t m_nHasRealMergedData = -1;
+    // Set by a load whose picture was drawn from the layers, cleared by
+    // every other load.
+    bool m_bBuiltFromLayers = false;
+    // When a layered file is drawn from its layers: when it holds no real
+    // composite; always (to compare the two pictures); never (to see the
+    // placeholder a file stores).
+    enum class LayerRoad { kWithoutRealComposite, kAlways, kNever };
+    LayerRoad m_layerRoad = LayerRoad::kWithoutRealComposite;
 
     // Set by the caller for every later load: the memory limit or budget.
     LoadOptions m_loadOptions;

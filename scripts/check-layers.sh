@@ -50,6 +50,13 @@ room core window framework main
 room window framework main
 room framework main
 
+# The compositor is a room of its own: it draws from plain records and
+# knows neither the reader nor the conversion.
+hits=$(sources compositor | xargs -r grep -HnE '#include "(psd|render|app|tools)/' || true)
+[ -z "$hits" ] || fail "compositor/ includes psd/, render/, app/ or tools/:"$'\n'"$hits"
+hits=$(sources compositor | xargs -r grep -HnE '#include "platform/(window|framework|main)/' || true)
+[ -z "$hits" ] || fail "compositor/ includes a platform room above core:"$'\n'"$hits"
+
 # Qt only where the windows are.
 for file in $(sources . | grep -vE '^(tests|bench|platform/window|platform/main)/'); do
   if grep -qE '#include <Q' "$file"; then

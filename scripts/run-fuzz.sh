@@ -21,10 +21,12 @@ cd "$(dirname "$0")/.."
 # largest input in bytes.
 targets=(
   "load      55  psd        psd.dict       65536"
+  "layers    25  layers     psd.dict       65536"
   "template  15  templates  template.dict  8192"
   "resource  15  res        resource.dict  65536"
   "text      15  text       text.dict      4096"
   "writer    15  none       -              65536"
+  "compositor 15 none       -              8192"
 )
 
 build_dir=${1:-build-fuzz}

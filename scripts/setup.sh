@@ -25,7 +25,7 @@ done
 packages=(
   cmake ninja-build g++ clang clang-format llvm libclang-rt-14-dev pkg-config
   qt6-base-dev libgl-dev libpng-dev libgtest-dev libgmock-dev
-  libbenchmark-dev libstb-dev libdeflate-dev zlib1g-dev python3 desktop-file-utils appstream
+  libbenchmark-dev libstb-dev libdeflate-dev zlib1g-dev python3 python3-psd-tools desktop-file-utils appstream
   bubblewrap libxcb1-dev xvfb xdotool
 )
 missing=()

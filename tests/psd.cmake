@@ -6,3 +6,13 @@ quarnel_test(psd_reader_tests
   psd/DocumentTest.cpp
   psd/MemoryLimitTest.cpp
   LIBS quarnel_document)
+
+# The layer section reader, its fixtures compressed by libdeflate.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
+quarnel_test(psd_layer_tests
+  psd/LayerReaderTest.cpp
+  psd/LayerChannelsTest.cpp
+  psd/DescriptorTest.cpp
+  psd/LayerRoadTest.cpp
+  LIBS quarnel_document PkgConfig::LIBDEFLATE)

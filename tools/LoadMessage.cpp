@@ -15,6 +15,8 @@ LoadAttempt LoadFile(CPsdDocument& document, const std::string& path, int nThumb
 
 std::string LoadMeaning(const LoadAttempt& attempt, const CPsdDocument& document)
 {
+    if (attempt.nCode == LoadResult::kOk && document.m_bBuiltFromLayers)
+        return "picture loaded, built from its layers: the file holds no real composite";
     return LoadFailureWords(attempt.nCode, document.m_loadFailure);
 }
 

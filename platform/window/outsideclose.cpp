@@ -1,12 +1,13 @@
 // Windows that something outside the program destroys: a tool such as a
 // window manager's kill, or a script, can destroy a top-level window behind
 // Qt's back. Qt keeps the widget as if it were shown; the program then runs on
-// with no window. Such a window is told to close, as if its close button had
-// been pressed.
+// with no window, or waits for ever in a box nobody sees. Such a window is
+// told to close, as if its close button had been pressed.
 #include "platform/window/widgets.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QDialog>
 #include <QWidget>
 #include <xcb/xcb.h>
 
@@ -29,6 +30,8 @@ public:
                 continue;
             if (HWND window = platform::WindowOf(widget))
                 PostMessageW(window, WM_CLOSE, 0, 0);
+            else if (auto* dialog = qobject_cast<QDialog*>(widget)) // a message box, a file dialog
+                QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);
         }
         return false;
     }

@@ -116,7 +116,11 @@ TEST_P(CorpusConformance, MatchesExpectedResult)
         GTEST_SKIP() << "the PSD corpus is not at " << kCorpus.string();
     ASSERT_TRUE(expected.strError.empty()) << expected.strError;
 
+    // The references are each file's own composite: for a file that holds
+    // none, the placeholder it stores. The pictures drawn from layers are
+    // compared in LayerRoadConformanceTest.
     CPsdDocument document;
+    document.m_layerRoad = CPsdDocument::LayerRoad::kNever;
     const std::filesystem::path file = kCorpus / std::filesystem::path(expected.strPath);
     const int code = document.Load(CString::FromUtf8(file.string()));
     ASSERT_EQ(code, expected.nCode) << expected.strPath << ": got \"" << LoadResult::Meaning(code) << "\", expected \""

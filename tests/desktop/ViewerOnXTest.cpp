@@ -12,7 +12,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <algorithm>
 #include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <poll.h>
@@ -113,9 +115,11 @@ public:
         // Only the end the server writes to is inherited.
         ::fcntl(ends[1], F_SETFD, 0);
         m_process = std::make_unique<QProcess>();
-        m_process->start(xvfb, {QStringLiteral("-displayfd"), QString::number(ends[1]), QStringLiteral("-nolisten"),
-                                QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                                QStringLiteral("1280x1024x24")});
+        // Without -noreset the server starts over whenever its last client
+        // leaves, and a viewer that comes just then finds no display.
+        m_process->start(xvfb, {QStringLiteral("-displayfd"), QString::number(ends[1]), QStringLiteral("-noreset"),
+                                QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-screen"),
+                                QStringLiteral("0"), QStringLiteral("1280x1024x24")});
         ::close(ends[1]);
         m_process->waitForStarted(kWaitMs);
         std::string number;
@@ -180,9 +184,11 @@ protected:
         return *viewer;
     }
 
-    // The viewer's shown window, once it is up; empty when none came.
-    QString WindowOf(QProcess& viewer)
+    // The viewer's shown windows, oldest first, once there are nCount of
+    // them; what there is when that does not come.
+    std::vector<unsigned long> WindowsOf(QProcess& viewer, std::size_t nCount)
     {
+        std::vector<unsigned long> windows;
         QDeadlineTimer deadline(kWaitMs);
         while (!deadline.hasExpired() && viewer.state() == QProcess::Running) {
             QProcess search;
@@ -190,13 +196,24 @@ protected:
             search.start(m_xdotool, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
                                      QString::number(viewer.processId())});
             search.waitForFinished(kWaitMs);
-            const QStringList windows =
-                QString::fromLatin1(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-            if (!windows.isEmpty())
-                return windows.last();
+            windows.clear();
+            for (const QString& id :
+                 QString::fromLatin1(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
+                windows.push_back(id.toULong());
+            // The server numbers windows in the order they are made.
+            std::sort(windows.begin(), windows.end());
+            if (windows.size() == nCount)
+                return windows;
             viewer.waitForFinished(20); // a pause that also sees an early end
         }
-        return QString();
+        return windows;
+    }
+
+    // The viewer's main window, once it is up; empty when none came.
+    QString WindowOf(QProcess& viewer)
+    {
+        const std::vector<unsigned long> windows = WindowsOf(viewer, 1);
+        return windows.size() == 1 ? QString::number(windows.front()) : QString();
     }
 
     int Xdotool(const QStringList& arguments) { return RunToEnd(m_xdotool, arguments, m_environment->Get()); }
@@ -204,7 +221,7 @@ protected:
     // Its exit code once it ended by itself; -1 when it did not.
     static int EndOf(QProcess& viewer)
     {
-        if (!viewer.waitForFinished(kWaitMs)) {
+        if (viewer.state() != QProcess::NotRunning && !viewer.waitForFinished(kWaitMs)) {
             viewer.kill();
             viewer.waitForFinished();
             return -1;
@@ -257,14 +274,35 @@ TEST_F(ViewerOnX, AWindowEndedFromOutsideEndsTheViewerAndTheNextStartShowsItsFil
     }
 }
 
+// A failure's message box destroyed from outside goes as if answered: the
+// viewer goes on, and ends with its own window.
+TEST_F(ViewerOnX, AMessageBoxDestroyedFromOutsideIsAnswered)
+{
+    TempFile missing(Bytes{}, "missing.psd");
+    const QString path = PathOf(missing);
+    std::filesystem::remove(missing.Path());
+    QProcess& viewer = StartViewer({path});
+    const std::vector<unsigned long> windows = WindowsOf(viewer, 2);
+    ASSERT_EQ(windows.size(), 2u) << "the dialog and the box: " << viewer.readAllStandardError().toStdString();
+    EXPECT_EQ(Xdotool({QStringLiteral("windowclose"), QString::number(windows.back())}), 0);
+    EXPECT_EQ(WindowsOf(viewer, 1).size(), 1u) << "the box went, the dialog stays";
+    EXPECT_EQ(Xdotool({QStringLiteral("windowclose"), QString::number(windows.front())}), 0);
+    EXPECT_EQ(EndOf(viewer), 0);
+}
+
 TEST_F(ViewerOnX, EscapeClosesTheViewer)
 {
     QProcess& viewer = StartViewer({});
     const QString window = WindowOf(viewer);
     ASSERT_FALSE(window.isEmpty()) << viewer.readAllStandardError().toStdString();
-    EXPECT_EQ(Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window, QStringLiteral("key"),
-                       QStringLiteral("Escape")}),
-              0);
+    // A key that comes before Qt took the focus in goes nowhere: pressed
+    // again until the viewer ends, a few times at most.
+    for (int nTries = 0; nTries < 5 && viewer.state() == QProcess::Running; ++nTries) {
+        EXPECT_EQ(Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window, QStringLiteral("key"),
+                           QStringLiteral("Escape")}),
+                  0);
+        viewer.waitForFinished(1000);
+    }
     EXPECT_EQ(EndOf(viewer), 0);
 }
 

@@ -294,6 +294,32 @@ TEST(ReadImageResources, SetsTheFlagBeforeItsFieldsAreRead)
     EXPECT_EQ(document.m_resolution.nHRes, 150);
 }
 
+TEST(ReadImageResources, LooksIntoTheVersionInformationForTheRealCompositeByte)
+{
+    struct Case {
+        const char* what;
+        Bytes section;
+        bool result;
+        int realMergedData;
+    };
+    const Bytes shortVersion = ResourceBlockBytes(1057, {0, 0, 0, 1});
+    const Case cases[] = {
+        {"no real composite", SectionBytes(Blocks({kUnknownBlock, VersionInfoResource(false), kColorCountBlock})), true,
+         0},
+        {"a real composite", SectionBytes(Blocks({VersionInfoResource(true), kColorCountBlock})), true, 1},
+        {"no version information", SectionBytes(Blocks({kUnknownBlock, kColorCountBlock})), true, -1},
+        {"data too short for the byte", SectionBytes(Blocks({shortVersion, kColorCountBlock})), true, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CPsdDocument document;
+        document.m_nHasRealMergedData = 7; // an earlier file's answer does not stay
+        const Walk walk = ReadResources(document, c.section);
+        EXPECT_EQ(walk.result, c.result);
+        EXPECT_EQ(document.m_nHasRealMergedData, c.realMergedData);
+    }
+}
+
 TEST(ReadImageResources, AcceptsAnEmptyOrCutOffSection)
 {
     struct Case {

@@ -28,6 +28,8 @@ const SweptFile kSweptFiles[] = {
     {"RawIndexed", SamplePicture(1, 3, 2, 8, 2, false)},
     {"RunLengthCmyk16", SamplePicture(4, 3, 2, 16, 4, true)},
     {"RawLab16", SamplePicture(3, 3, 2, 16, 9, false)},
+    {"LayeredRgb8WithoutComposite", LayeredSample(3, 8)},
+    {"LayeredGray16WithoutComposite", LayeredSample(1, 16)},
 };
 
 bool IsFailureCode(int code)

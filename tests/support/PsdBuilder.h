@@ -116,6 +116,15 @@ inline Bytes ResolutionResource(int hres, int vres)
     return ResourceBlockBytes(1005, data.Get());
 }
 
+// Resource 1057, version information: version 1, the "has real merged
+// data" byte, writer and reader names, file version 1.
+inline Bytes VersionInfoResource(bool realMergedData)
+{
+    ByteWriter data;
+    data.U32(1).U8(realMergedData ? 1 : 0).U32(1).U16('Q').U32(1).U16('Q').U32(1);
+    return ResourceBlockBytes(1057, data.Get());
+}
+
 // PackBits of one row, as literal runs of at most 128 bytes (no repeats), so
 // that the encoded length is predictable.
 inline Bytes PackBitsLiteral(const Bytes& row)

@@ -4,6 +4,7 @@
 // fuzzer's seed writer writes them out as its starting corpus.
 #pragma once
 
+#include "tests/support/LayeredSamples.h"
 #include "tests/support/PsdBuilder.h"
 
 #include <string>
@@ -126,5 +127,9 @@ inline std::vector<SampleFile> SampleFiles()
     // paths for large pictures.
     files.push_back({"multichannel8-large-rle", RepeatedRunsPicture(3, 7)});
     files.push_back({"cmyk8-large-rle", RepeatedRunsPicture(4, 4)});
+    // Documents without a real composite, drawn from their layers.
+    files.push_back({"layered-rgb8", LayeredSample(3, 8).Build()});
+    files.push_back({"layered-gray16", LayeredSample(1, 16).Build()});
+    files.push_back({"layered-cmyk8", LayeredSample(4, 8).Build()});
     return files;
 }

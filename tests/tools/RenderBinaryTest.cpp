@@ -1,6 +1,9 @@
 // The installed form of the converter: exit statuses of the real program,
 // what an interrupted run leaves behind, and the thumbnailer entry run as a
 // file manager runs it.
+#include "platform/core/cstring.h"
+#include "psd/LoadResult.h"
+#include "psd/PsdDocument.h"
 #include "tests/tools/ToolTestSupport.h"
 
 #include <chrono>
@@ -237,6 +240,11 @@ TEST(Thumbnailer, ExecLineMakesThumbnailsOfTheCorpus)
         long width = 0;
         long height = 0;
         if (line.empty() || line[0] == '#' || !(fields >> file >> code) || code != 0 || !(fields >> width >> height))
+            continue;
+        // The references keep each file's own composite; a file drawn from
+        // its layers instead is compared in the layer road's conformance test.
+        CPsdDocument probe;
+        if (probe.Load(CString::FromUtf8((corpus / file).string())) == LoadResult::kOk && probe.m_bBuiltFromLayers)
             continue;
         PngPicture full;
         std::string error;

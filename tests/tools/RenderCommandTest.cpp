@@ -5,6 +5,7 @@
 #include "platform/core/cstring.h"
 #include "psd/LoadResult.h"
 #include "psd/PsdDocument.h"
+#include "tests/support/LayeredSamples.h"
 #include "tests/tools/ToolTestSupport.h"
 
 #include <cerrno>
@@ -187,6 +188,16 @@ TEST_F(RenderCommand, WritesABmpOfTheDisplayBitmap)
     EXPECT_EQ(run.strErr, "");
     EXPECT_EQ(m_reference.m_hBitmap->header.biXPelsPerMeter, 2834) << "72 pixels per inch";
     ExpectBmpMatchesBitmap(ReadAllBytes(output), m_reference.m_hBitmap);
+}
+
+TEST_F(RenderCommand, SaysWhenAPictureWasBuiltFromItsLayers)
+{
+    const std::string input = m_folder.Write("layered.psd", LayeredSample(3, 8).Build()).string();
+    const std::filesystem::path output = m_folder / "out.png";
+    const CommandRun run = RunCommand({input, output.string()});
+    EXPECT_EQ(run.nExit, RenderExit::kWritten) << run.strErr;
+    EXPECT_EQ(run.strOut, LoadLine(input, LoadResult::kOk,
+                                   "picture loaded, built from its layers: the file holds no real composite"));
 }
 
 TEST_F(RenderCommand, WritesAPngWithItsResolution)

@@ -1,0 +1,36 @@
+// The pieces the layer section reader is made of, one file each: records
+// with their extra data, the tagged blocks inside a record, fill layers
+// from their descriptors. Each reads only inside the reader it is given.
+#pragma once
+
+#include "compositor/LayerStack.h"
+#include "psd/FieldReader.h"
+#include "psd/LayerSectionReader.h"
+
+#include <string>
+#include <vector>
+
+// Whether the large document format stores the length of a tagged block
+// with this key in 8 bytes.
+bool HasWideLength(const char (&key)[4], bool bLargeDocument);
+
+// Where the next tagged block starts behind one that ended at Here(): its
+// length may or may not have been padded to 2 or 4 bytes. Steps over the pad
+// that leads to a signature; false when none does.
+bool FindNextSignature(CSpanReader& reader);
+
+// The record's fixed part from the file, then its extra data read whole
+// into memory: kTruncated when the bytes run out, kMalformed for a size out
+// of range, kOverMemoryLimit when within refuses the extra data.
+LayerSectionRead ReadLayerRecord(CFileStretch& stretch, bool bLargeDocument, LayerRecord& record,
+                                 std::vector<ChannelData>& channelData, std::string& patternId,
+                                 const LayerMemoryCheck& within);
+
+// The tagged blocks of a record's extra data that drawing needs; patternId
+// receives the id of a pattern fill's pattern.
+void ReadLayerTaggedBlocks(CSpanReader& reader, bool bLargeDocument, LayerRecord& record, std::string& patternId);
+
+// A fill layer block (key "SoCo", "GdFl" or "PtFl"): a version, then its
+// descriptor. False, with the fill left as it was, when it does not read.
+// patternId receives the id of a pattern fill's pattern.
+bool ReadFillLayer(const std::string& key, CSpanReader& reader, LayerRecord& record, std::string& patternId);
