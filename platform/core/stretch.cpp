@@ -4,16 +4,17 @@
 // covers, column by column, then each destination pixel sums the columns it
 // covers; a table made once per call says which source pixels a destination
 // pixel covers along an axis, and with what weight. Large stretches are
-// shared among threads by bands of destination rows.
+// shared by bands of destination rows among the process's pool of threads.
 #include "platform/core/gdi.h"
+#include "platform/core/threadpool.h"
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
-#include <functional>
-#include <system_error>
-#include <thread>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -26,6 +27,7 @@ constexpr long long kLongestAveraged = 1 << 20;
 // starting.
 constexpr long long kBytesPerThread = 4 << 20;
 constexpr unsigned kMostThreads = 8;
+constexpr std::size_t kBandsPerThread = 4;
 
 // Along one axis, what destination pixel d reads: the source pixels
 // [nFirst, nFirst + nCount), inside the source surface (those outside read
@@ -291,6 +293,44 @@ void StretchRows(const Stretch& st, std::size_t begin, std::size_t end)
         AverageRows(st, begin, end);
 }
 
+// The rows shared among the pool's threads by bands taken in turn. The
+// caller takes bands too, so it never waits on a helper that has not
+// started: it waits only for the bands helpers have already begun.
+void StretchBands(platform::ThreadPool& pool, const Stretch& st, std::size_t rows, unsigned threads)
+{
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable done;
+        std::size_t nNext = 0; // the next band to take
+        std::size_t nBusy = 0; // bands taken and not yet finished
+    };
+    const auto shared = std::make_shared<Shared>();
+    // Several bands a thread, so that a helper the scheduler wakes late
+    // still finds work, and one slowed by other programs holds back little.
+    const std::size_t band = std::max<std::size_t>(1, rows / (std::size_t{threads} * kBandsPerThread));
+    const std::size_t bands = (rows + band - 1) / band;
+    // Returns once no band is left to take. A helper that starts after the
+    // caller has gone finds none and touches nothing but the shared state.
+    const auto work = [shared, &st, rows, band, bands] {
+        std::unique_lock<std::mutex> lock(shared->mutex);
+        while (shared->nNext < bands) {
+            const std::size_t b = shared->nNext++;
+            ++shared->nBusy;
+            lock.unlock();
+            StretchRows(st, b * band, std::min(rows, (b + 1) * band));
+            lock.lock();
+            if (--shared->nBusy == 0)
+                shared->done.notify_all();
+        }
+    };
+    for (unsigned t = 1; t < threads; ++t)
+        if (!pool.Post(work))
+            break;
+    work();
+    std::unique_lock<std::mutex> lock(shared->mutex);
+    shared->done.wait(lock, [&] { return shared->nBusy == 0; });
+}
+
 } // namespace
 
 BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc, int wSrc,
@@ -350,30 +390,14 @@ BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdc
     const long long bytes =
         static_cast<long long>(st.columns.nHigh - st.columns.nLow) * source->nPixelBytes *
         std::max<long long>(static_cast<long long>(rows), static_cast<long long>(st.rows.nHigh - st.rows.nLow));
+    platform::ThreadPool& pool = platform::ThreadPool::Process();
     const unsigned threads = static_cast<unsigned>(
         std::clamp<long long>(std::min<long long>(bytes / kBytesPerThread, static_cast<long long>(rows)), 1,
-                              std::min(kMostThreads, std::max(1u, std::thread::hardware_concurrency()))));
+                              std::min(kMostThreads, pool.Size())));
     if (threads <= 1) {
         StretchRows(st, 0, rows);
         return TRUE;
     }
-    std::vector<std::thread> helpers;
-    helpers.reserve(threads - 1);
-    const std::size_t band = (rows + threads - 1) / threads;
-    for (unsigned t = 1; t < threads; ++t) {
-        const std::size_t begin = std::min(rows, t * band);
-        const std::size_t end = std::min(rows, begin + band);
-        if (begin >= end)
-            break;
-        // Without another thread this one does the band itself.
-        try {
-            helpers.emplace_back(StretchRows, std::cref(st), begin, end);
-        } catch (const std::system_error&) {
-            StretchRows(st, begin, end);
-        }
-    }
-    StretchRows(st, 0, std::min(rows, band));
-    for (std::thread& helper : helpers)
-        helper.join();
+    StretchBands(pool, st, rows, threads);
     return TRUE;
 }

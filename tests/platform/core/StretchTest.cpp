@@ -2,10 +2,14 @@
 // where it shrinks, nearest where it grows, an exact copy at 1:1; into a
 // DIB section or a window's surface, at one or more device pixels a unit.
 #include "platform/core/gdi.h"
+#include "platform/core/threadpool.h"
 #include "tests/support/ReferenceStretch.h"
 
+#include <future>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -101,6 +105,35 @@ TEST(StretchBlt, DrawsWhatTheReferenceDraws)
         EXPECT_EQ(nWrong, 0);
         for (int y = 0; c.bSurface && y < c.dh + 2; ++y)
             EXPECT_EQ(dest.hBitmap->Row(y)[3], 0xFF) << "the fourth byte of a surface pixel stays 255";
+    }
+}
+
+// A large stretch shares its rows with the process's pool. Made from every
+// pool thread at once, none of them can wait on a helper that never starts,
+// and each draws what the same stretch draws alone.
+TEST(StretchBlt, FinishesWhenEveryPoolThreadStretchesAtOnce)
+{
+    Drawing source(Filled(2400, 1800, Detail));
+    const auto stretch = [&source] {
+        auto dest = std::make_unique<Drawing>(platform::CreateRgbBitmap(333, 250));
+        StretchBlt(dest->hdc, 0, 0, 333, 250, source.hdc, 0, 0, 2400, 1800, SRCCOPY);
+        return dest;
+    };
+    const auto alone = stretch();
+    platform::ThreadPool& pool = platform::ThreadPool::Process();
+    std::vector<std::shared_ptr<std::packaged_task<std::unique_ptr<Drawing>()>>> tasks;
+    std::vector<std::future<std::unique_ptr<Drawing>>> drawn;
+    for (unsigned t = 0; t < pool.Size() + 1; ++t) {
+        tasks.push_back(std::make_shared<std::packaged_task<std::unique_ptr<Drawing>()>>(stretch));
+        drawn.push_back(tasks.back()->get_future());
+        if (!pool.Post([task = tasks.back()] { (*task)(); }))
+            (*tasks.back())();
+    }
+    for (auto& result : drawn) {
+        const auto dest = result.get();
+        for (int y = 0; y < 250; y += 7)
+            for (int x = 0; x < 333; x += 5)
+                ASSERT_EQ(dest->At(x, y), alone->At(x, y)) << "(" << x << "," << y << ")";
     }
 }
 
