@@ -6,14 +6,12 @@
 // 8 ms a frame (wall time, on one core); the CPU counter adds up all the
 // threads' time.
 #include "platform/core/gdi.h"
-#include "platform/window/widgets.h"
 #include "platform/window/window.h"
 
-#include <QApplication>
-#include <QWidget>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -78,7 +76,7 @@ HWND MakeWindow(PaintJob* job)
     if (window != nullptr) {
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(job));
         ShowWindow(window, SW_SHOW);
-        QCoreApplication::processEvents();
+        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     }
     return window;
 }
@@ -92,12 +90,11 @@ void BenchPaint(benchmark::State& state)
         state.SkipWithError("no picture or no window");
         return;
     }
-    QWidget* widget = platform::WidgetOf(window);
     bool smaller = false;
     for (auto _ : state) {
-        widget->resize(kWindowWidth - (smaller ? 1 : 0), kWindowHeight - (smaller ? 1 : 0));
+        MoveWindow(window, 0, 0, kWindowWidth - (smaller ? 1 : 0), kWindowHeight - (smaller ? 1 : 0), TRUE);
         smaller = !smaller;
-        widget->repaint();
+        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     }
     if (job.nPaints < static_cast<long>(state.iterations()))
         state.SkipWithError("the window was not painted every frame");
@@ -120,8 +117,8 @@ int main(int argc, char** argv)
 {
     // No display is needed: the offscreen platform paints into memory as a
     // window system's backing store would.
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication application(argc, argv);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    platform::CWindowSystem windowSystem(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

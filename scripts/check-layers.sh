@@ -58,9 +58,9 @@ hits=$(sources compositor | xargs -r grep -HnE '#include "platform/(window|frame
 [ -z "$hits" ] || fail "compositor/ includes a platform room above core:"$'\n'"$hits"
 
 # Qt only where the windows are.
-for file in $(sources . | grep -vE '^(tests|bench|platform/window|platform/main)/'); do
+for file in $(sources . | grep -vE '^(tests|platform/window|platform/main)/'); do
   if grep -qE '#include <Q' "$file"; then
-    fail "Qt header outside platform/window, platform/main, tests and bench: $file"
+    fail "Qt header outside platform/window and platform/main: $file"
   fi
 done
 

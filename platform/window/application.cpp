@@ -1,7 +1,9 @@
 // What belongs to the running application rather than to one window: the
 // pointer shown over all of it and the program's own path.
+#include "platform/window/window.h"
 #include "platform/window/winuser.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
@@ -66,3 +68,16 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size)
     buffer[length] = 0;
     return static_cast<DWORD>(length);
 }
+
+namespace platform {
+
+struct CWindowSystem::Impl {
+    Impl(int& argc, char** argv) : application(argc, argv) {}
+    QApplication application;
+};
+
+CWindowSystem::CWindowSystem(int& argc, char** argv) : m_pImpl(std::make_unique<Impl>(argc, argv)) {}
+
+CWindowSystem::~CWindowSystem() = default;
+
+} // namespace platform

@@ -122,6 +122,20 @@ BOOL UpdateWindow(HWND window)
     return TRUE;
 }
 
+BOOL RedrawWindow(HWND window, const RECT* rect, HRGN region, UINT flags)
+{
+    if (!IsLive(window) || region != nullptr)
+        return FALSE;
+    if ((flags & RDW_INVALIDATE) != 0)
+        InvalidateRect(window, rect, (flags & RDW_ERASE) != 0);
+    if ((flags & RDW_UPDATENOW) != 0) {
+        UpdateWindow(window);
+        // The surface goes to the desktop now, not at the next event.
+        window->pWidget->repaint();
+    }
+    return TRUE;
+}
+
 HDC BeginPaint(HWND window, PAINTSTRUCT* paint)
 {
     if (paint == nullptr)

@@ -6,6 +6,7 @@
 #include "platform/window/winuser.h"
 
 #include <cstddef>
+#include <memory>
 
 namespace platform {
 
@@ -43,5 +44,20 @@ void BecomeScreen(HWND dialog);
 // The client area's drawing surface, as the last paint left it; null before
 // the first paint.
 const GdiBitmap* ClientSurface(HWND window);
+
+// The window system for a program that drives windows without the
+// platform's entry point (a benchmark of painting): it runs while the object
+// lives, on the platform QT_QPA_PLATFORM names. Make one before any window.
+class CWindowSystem {
+public:
+    CWindowSystem(int& argc, char** argv);
+    ~CWindowSystem();
+    CWindowSystem(const CWindowSystem&) = delete;
+    CWindowSystem& operator=(const CWindowSystem&) = delete;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_pImpl;
+};
 
 } // namespace platform

@@ -321,6 +321,15 @@ BOOL ScreenToClient(HWND window, LPPOINT point);
 BOOL ClientToScreen(HWND window, LPPOINT point);
 BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
 BOOL UpdateWindow(HWND window);
+// Repaints the window: RDW_INVALIDATE marks the area (the whole client area
+// when rect is null) invalid, RDW_ERASE asks for it to be erased, and
+// RDW_UPDATENOW paints it and shows it before returning. Regions are not
+// kept: region must be null.
+typedef struct HRGN__* HRGN;
+constexpr UINT RDW_INVALIDATE = 0x0001;
+constexpr UINT RDW_ERASE = 0x0004;
+constexpr UINT RDW_UPDATENOW = 0x0100;
+BOOL RedrawWindow(HWND window, const RECT* rect, HRGN region, UINT flags);
 HDC BeginPaint(HWND window, PAINTSTRUCT* paint);
 BOOL EndPaint(HWND window, const PAINTSTRUCT* paint);
 BOOL EndDialog(HWND dialog, int result);
