@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
@@ -188,6 +189,23 @@ protected:
     // covered the dialog: the system erases, then the dialog paints.
     void SystemRepaint() { platform::WidgetOf(m_hDlg)->repaint(); }
 
+    // Resizes the dialog as the desktop would and waits until the window
+    // system has given it that size: a real X server answers later, and
+    // later still on a busy machine.
+    void ResizeAndSettle(int nWidth, int nHeight)
+    {
+        MoveWindow(m_hDlg, 0, 0, nWidth, nHeight, TRUE);
+        QDeadlineTimer deadline(5000);
+        for (;;) {
+            QCoreApplication::processEvents();
+            RECT client{};
+            GetClientRect(m_hDlg, &client);
+            if ((client.right == nWidth && client.bottom == nHeight) || deadline.hasExpired())
+                break;
+            QThread::msleep(5);
+        }
+    }
+
     std::unique_ptr<CQuarnelDlg> m_pDlg;
     HWND m_hDlg = nullptr;
 };
@@ -266,8 +284,7 @@ TEST_F(PictureDlgTest, PictureGrowsWithTheWindowAndIsDrawnAsBeforeBackAtTheStart
     GetClientRect(m_hDlg, &start);
 
     // The desktop takes the new size, then the window is repainted.
-    MoveWindow(m_hDlg, 0, 0, 1000, 800, TRUE);
-    QCoreApplication::processEvents();
+    ResizeAndSettle(1000, 800);
     SystemRepaint();
     const Drawn grown = Expected(64, 32);
     EXPECT_TRUE(SurfaceShows(m_hDlg, grown));
@@ -277,8 +294,7 @@ TEST_F(PictureDlgTest, PictureGrowsWithTheWindowAndIsDrawnAsBeforeBackAtTheStart
     RecordProperty("StartWidth", atStart.W);
     RecordProperty("GrownWidth", grown.W);
 
-    MoveWindow(m_hDlg, 0, 0, start.right, start.bottom, TRUE);
-    QCoreApplication::processEvents();
+    ResizeAndSettle(start.right, start.bottom);
     SystemRepaint();
     EXPECT_TRUE(SurfaceShows(m_hDlg, atStart));
     EXPECT_EQ(SurfacePixels(m_hDlg), startPixels);
@@ -306,8 +322,7 @@ TEST_P(PictureDlgFill, APictureTakesFourFifthsOfTheWindowWhereItBinds)
 {
     const FillCase& c = GetParam();
     platform::BecomeScreen(m_hDlg);
-    MoveWindow(m_hDlg, 0, 0, c.nWidth, c.nHeight, TRUE);
-    QCoreApplication::processEvents();
+    ResizeAndSettle(c.nWidth, c.nHeight);
     ASSERT_EQ(GetSystemMetrics(SM_CXSCREEN), c.nWidth);
     for (const auto& [w, h] : {std::pair{400, 300}, std::pair{300, 400}}) {
         SCOPED_TRACE(w > h ? "4:3" : "3:4");
