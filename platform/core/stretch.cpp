@@ -6,6 +6,7 @@
 // pixel covers along an axis, and with what weight. Large stretches are
 // shared by bands of destination rows among the process's pool of threads.
 #include "platform/core/gdi.h"
+#include "platform/core/stretchaxis.h"
 #include "platform/core/threadpool.h"
 
 #include <algorithm>
@@ -19,81 +20,15 @@
 
 namespace {
 
-// Longest source side averaged: every sum then fits its integer, and every
-// quotient is exact in double precision. A longer side is sampled.
-constexpr long long kLongestAveraged = 1 << 20;
+using platform::Axis;
+using platform::MakeAxis;
+using platform::Span;
 
 // Source bytes a thread should have to read before another one is worth
 // starting.
 constexpr long long kBytesPerThread = 4 << 20;
 constexpr unsigned kMostThreads = 8;
 constexpr std::size_t kBandsPerThread = 4;
-
-// Along one axis, what destination pixel d reads: the source pixels
-// [nFirst, nFirst + nCount), inside the source surface (those outside read
-// as black and are left out), the first weighted nFirstWeight, the last
-// nLastWeight, the others nMiddleWeight. The weights of a whole span add up
-// to the axis's divisor.
-struct Span {
-    LONG nFirst = 0;
-    LONG nCount = 0;
-    std::uint32_t nFirstWeight = 0;
-    std::uint32_t nMiddleWeight = 0;
-    std::uint32_t nLastWeight = 0;
-};
-
-struct Axis {
-    std::vector<Span> spans; // for the destination offsets [nBegin, nBegin + spans.size())
-    std::uint32_t nDivisor = 1;
-    LONG nLow = 0; // the source pixels any span reads: [nLow, nHigh)
-    LONG nHigh = 0;
-};
-
-// Source pixel i covers [i * n, (i + 1) * n) and destination pixel d covers
-// [d * s, (d + 1) * s), in whole units, so every weight is exact.
-Axis MakeAxis(long long origin, int s, int n, int begin, int end, LONG surface)
-{
-    Axis axis;
-    const bool averaged = n < s && s <= kLongestAveraged;
-    axis.nDivisor = averaged ? static_cast<std::uint32_t>(s) : 1;
-    axis.nLow = surface;
-    axis.nHigh = 0;
-    axis.spans.reserve(static_cast<std::size_t>(end - begin));
-    for (long long d = begin; d < end; ++d) {
-        long long first = 0, last = 0;
-        std::uint32_t firstWeight = 1, lastWeight = 1, middleWeight = 1;
-        if (averaged) {
-            const long long start = d * s, stop = (d + 1) * s;
-            first = start / n;
-            last = (stop - 1) / n;
-            firstWeight = static_cast<std::uint32_t>(std::min((first + 1) * n, stop) - start);
-            lastWeight = static_cast<std::uint32_t>(stop - last * n);
-            middleWeight = static_cast<std::uint32_t>(n);
-        } else {
-            first = last = StretchSourceOffset(static_cast<int>(d), s, n);
-        }
-        const auto weightOf = [&](long long i) {
-            return i == first ? firstWeight : i == last ? lastWeight : middleWeight;
-        };
-        // Clipped to the source surface; what lies outside adds nothing.
-        const long long low = std::max<long long>(first + origin, 0);
-        const long long high = std::min<long long>(last + origin, surface - 1);
-        Span span;
-        if (low <= high) {
-            span.nFirst = static_cast<LONG>(low);
-            span.nCount = static_cast<LONG>(high - low + 1);
-            span.nFirstWeight = weightOf(low - origin);
-            span.nLastWeight = weightOf(high - origin);
-            span.nMiddleWeight = middleWeight;
-            axis.nLow = std::min(axis.nLow, span.nFirst);
-            axis.nHigh = std::max(axis.nHigh, static_cast<LONG>(high + 1));
-        }
-        axis.spans.push_back(span);
-    }
-    if (axis.nLow >= axis.nHigh)
-        axis.nLow = axis.nHigh = 0;
-    return axis;
-}
 
 struct Stretch {
     GdiBitmap* dest;
