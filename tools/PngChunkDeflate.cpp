@@ -26,16 +26,18 @@ struct LevelPlan {
     Choice choice;
 };
 
-// The default's full search: zlib's slowest level with 512 candidates a byte
-// instead of 4096 and little lazy matching. On gray drawings it keeps most
-// of what level 9 gains over level 6 (a 200 x 200 gray curve: 34.4 KB, level
-// 9 33.4, level 6 37.8) in half level 9's time, and it runs only where runs
-// do not win clearly, which leaves photographs as fast. The samples are
-// judged at level 6, which tells the two apart as well in less time. Levels
-// 4 to 6 search at level 9 in full and on more chunks.
-constexpr Search kDefaultSearch{9, Z_DEFAULT_STRATEGY, 512};
-constexpr int kShortGood = 8;   // a match this long quarters the search
-constexpr int kShortLazy = 8;   // a match this long is taken without looking on
+// The default's full search: zlib's slowest level weighing 256 candidates a
+// byte instead of 4096, fewer once a match of 4 is found, and taking a
+// match of 4 without looking on. On gray drawings it keeps most of what
+// level 9 gains over level 6 (a 200 x 200 gray curve: 34.1 KB, level 9
+// 33.4, level 6 37.8) in little more than level 6's time (10 ms, level 9
+// 32, level 6 6), and it runs only where runs do not win clearly, which
+// leaves photographs as fast. The samples are judged at level 6, which
+// tells the two apart as well. Levels 4 to 6 search at level 9 in full and
+// on more chunks.
+constexpr Search kDefaultSearch{9, Z_DEFAULT_STRATEGY, 256};
+constexpr int kShortGood = 4;   // a match this long quarters the search
+constexpr int kShortLazy = 4;   // a match this long is taken without looking on
 constexpr int kShortNice = 258; // a match this long ends the search
 
 constexpr Search Full(int level)
@@ -77,7 +79,7 @@ constexpr std::size_t kSampleTells = 512;
 // A chunk this small (a small picture, or a picture's last few rows) is
 // compressed every way and the smallest kept: a byte there is a share of
 // the file.
-constexpr std::size_t kTinyChunkBytes = 4 * 1024;
+constexpr std::size_t kTinyChunkBytes = 16 * 1024;
 
 constexpr std::size_t kAlignment = 16;
 
