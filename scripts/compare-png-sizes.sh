@@ -11,9 +11,13 @@
 # The inputs are converted with the batch form, so NAME is the input's name
 # with .png for its extension; inputs that do not load are left out.
 # RENDER_OPTIONS holds more options for quarnel-render (--png-level 5).
+# To weigh a change, build the commit before it in a worktree of its own:
+#   scripts/compare-png-sizes.sh -r OLD/build-bench/tools/quarnel-render \
+#     -w before.tsv FILES...
+#   scripts/compare-png-sizes.sh -e before.tsv FILES...
 set -euo pipefail
 
-render=build-bench/tools/quarnel-render
+render=$(dirname "$0")/../build-bench/tools/quarnel-render
 write=
 earlier=
 while getopts r:w:e: option; do
