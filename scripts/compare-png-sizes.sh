@@ -7,7 +7,11 @@
 #
 # -r  the quarnel-render to run (default build-bench/tools/quarnel-render)
 # -w  write each PNG's "NAME<tab>BYTES" to SIZES, to compare later runs with
-# -e  compare with such a file; names it lacks are listed as new
+# -e  compare with such a file (lines that begin with # are left out);
+#     names it lacks are listed as new.
+#     bench/png-sizes-one-stream.tsv holds the sizes the writer gave before
+#     it compressed in chunks, for the test corpus and the converter
+#     benchmark's pictures.
 # The inputs are converted with the batch form, so NAME is the input's name
 # with .png for its extension; inputs that do not load are left out.
 # RENDER_OPTIONS holds more options for quarnel-render (--png-level 5).
@@ -52,7 +56,8 @@ import sys
 
 def table(path):
     with open(path, encoding="utf-8") as lines:
-        return dict((name, int(size)) for name, size in (line.rstrip("\n").split("\t") for line in lines if line.strip()))
+        rows = (line.rstrip("\n").split("\t") for line in lines if line.strip() and not line.startswith("#"))
+        return dict((name, int(size)) for name, size in rows)
 
 before, after = table(sys.argv[1]), table(sys.argv[2])
 common = sorted(name for name in after if name in before)
