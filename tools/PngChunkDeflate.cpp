@@ -12,8 +12,8 @@ namespace {
 // to 1.7 times smaller). Sampled levels compress samples of a chunk both
 // ways and compress the whole chunk with runs only when they win clearly
 // there, otherwise both ways, keeping the smaller; the slow levels compress
-// every chunk both ways.
-enum class Choice { RunsOnly, Sampled, Both };
+// every chunk both ways, and the slowest every way it has.
+enum class Choice { RunsOnly, Sampled, Both, Every };
 
 using Search = ChunkDeflater::Search;
 
@@ -35,7 +35,6 @@ struct LevelPlan {
 // leaves photographs as fast. The samples are judged at level 6, which
 // tells the two apart as well. Levels 4 to 6 search at level 9 in full and
 // on more chunks.
-constexpr Search kDefaultSearch{9, Z_DEFAULT_STRATEGY, 256};
 constexpr int kShortGood = 4;   // a match this long quarters the search
 constexpr int kShortLazy = 4;   // a match this long is taken without looking on
 constexpr int kShortNice = 258; // a match this long ends the search
@@ -45,7 +44,16 @@ constexpr Search Full(int level)
     return {level, Z_DEFAULT_STRATEGY, 0};
 }
 
-// By level of the writer, 1 to 12.
+// Level 9 weighing at most chain candidates a byte.
+constexpr Search Short(int chain)
+{
+    return {9, Z_DEFAULT_STRATEGY, chain};
+}
+
+constexpr Search kDefaultSearch = Short(256);
+
+// By level of the writer, 1 to 12. From 7 on the searches are longer than
+// the default's, so that a slower level is not larger on drawings.
 constexpr LevelPlan kLevels[] = {
     {Full(1), 1, 0, Choice::RunsOnly},        // 1
     {Full(4), 4, 97, Choice::Sampled},        // 2
@@ -53,12 +61,12 @@ constexpr LevelPlan kLevels[] = {
     {Full(9), 6, 100, Choice::Sampled},       // 4
     {Full(9), 6, 103, Choice::Sampled},       // 5
     {Full(9), 6, 106, Choice::Sampled},       // 6
-    {Full(4), 4, 0, Choice::Both},            // 7
-    {Full(5), 5, 0, Choice::Both},            // 8
-    {Full(6), 6, 0, Choice::Both},            // 9
-    {Full(7), 7, 0, Choice::Both},            // 10
-    {Full(8), 8, 0, Choice::Both},            // 11
-    {Full(9), 9, 0, Choice::Both},            // 12
+    {Short(256), 6, 0, Choice::Both},         // 7
+    {Short(512), 6, 0, Choice::Both},         // 8
+    {Short(1024), 6, 0, Choice::Both},        // 9
+    {Short(2048), 6, 0, Choice::Both},        // 10
+    {Full(9), 6, 0, Choice::Both},            // 11
+    {Full(9), 6, 0, Choice::Every},           // 12
 };
 
 const LevelPlan& PlanOf(int level)
@@ -213,7 +221,7 @@ std::size_t ChunkDeflater::Compress(const BYTE* data, std::size_t n, std::size_t
     const Search runs{1, Z_RLE};
     const Search full = plan.full;
     const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
-    if (n <= kTinyChunkBytes && plan.choice != Choice::RunsOnly) {
+    if ((n <= kTinyChunkBytes && plan.choice != Choice::RunsOnly) || plan.choice == Choice::Every) {
         const Search every[] = {runs, Full(4), Full(6), Full(9)};
         const std::size_t count = sizeof every / sizeof every[0];
         return Smallest(every, count, count, data, n, dictionaryBytes, flush, out);
@@ -232,6 +240,7 @@ std::size_t ChunkDeflater::Compress(const BYTE* data, std::size_t n, std::size_t
         return Smallest(both, bothCount, 2, data, n, dictionaryBytes, flush, out);
     }
     case Choice::Both: return Smallest(both, bothCount, 2, data, n, dictionaryBytes, flush, out);
+    case Choice::Every: break; // done above
     }
     return 0;
 }
