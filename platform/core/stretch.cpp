@@ -31,9 +31,11 @@ using platform::Span;
 using platform::Stretch;
 
 // Source bytes a thread should have to read before another one is worth
-// starting: threads that share the memory's bandwidth each take longer, so
-// more of them would add processor time for little gain in a frame's time.
-constexpr long long kBytesPerThread = 12 << 20;
+// starting: threads share the memory's bandwidth, so that beyond a few each
+// one takes longer and a frame costs more processor time for little gain in
+// its wall time. A 4096 x 4096 picture is stretched on one thread, fast
+// enough for a smooth resize.
+constexpr long long kBytesPerThread = 32 << 20;
 constexpr unsigned kMostThreads = 8;
 constexpr std::size_t kBandsPerThread = 4;
 
