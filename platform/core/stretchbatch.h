@@ -1,8 +1,9 @@
-// The average of a large stretch, worked on sixteen destination rows at a
-// time so that the processor's widest vectors hold one value of each row:
+// The average of a large stretch, worked on eight or sixteen destination
+// rows at a time so that the processor's vectors hold one value of each row:
 // the rows' column sums are turned on their side in small blocks, and each
-// destination pixel then adds the columns it covers for all sixteen rows at
-// once. The same exact integer average as the plain path, pixel for pixel.
+// destination pixel then adds the columns it covers for all the batch's rows
+// at once. The same exact integer average as the plain path, pixel for
+// pixel.
 #pragma once
 
 #include "platform/core/stretchjob.h"
@@ -14,9 +15,16 @@
 
 namespace platform {
 
-// Destination rows worked together; bands of rows given to threads are best
-// a multiple of it.
+// Destination rows worked together (eight with AVX2, sixteen with AVX-512);
+// bands of rows given to threads are best a multiple of it.
 constexpr std::size_t kBatchRows = 16;
+
+// The widest vectors the batched average uses.
+enum class BatchVectors { None, Avx2, Avx512 };
+
+// The widest vectors later stretches may use, at most what the processor
+// has: tests run each kernel with it.
+void LimitBatchVectors(BatchVectors most);
 
 // What one destination column reads of a row's column sums: the values from
 // nFirst (counted from the axis's first source column, three a pixel), one
@@ -36,6 +44,7 @@ struct ColumnRange {
 };
 
 struct BatchColumns {
+    BatchVectors vectors = BatchVectors::None;
     std::vector<BatchTap> taps; // one a destination column
     double fMiddle = 0;
     // The columns in pieces whose column sums stay in the near caches: the
@@ -49,8 +58,8 @@ struct BatchColumns {
 };
 
 // The batched average's tables, or null when it cannot take the stretch:
-// no wide vectors, not 3-byte pixels into 4-byte ones, not averaged, or a
-// sum that would not fit its integers.
+// no AVX2, not 3-byte pixels into 4-byte ones, not averaged, or a sum that
+// would not fit its integers.
 std::unique_ptr<BatchColumns> MakeBatchColumns(const Stretch& st);
 
 // Destination rows [begin, end) of a stretch whose pBatch is set.

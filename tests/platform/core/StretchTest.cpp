@@ -2,6 +2,7 @@
 // where it shrinks, nearest where it grows, an exact copy at 1:1; into a
 // DIB section or a window's surface, at one or more device pixels a unit.
 #include "platform/core/gdi.h"
+#include "platform/core/stretchbatch.h"
 #include "platform/core/threadpool.h"
 #include "tests/support/ReferenceStretch.h"
 
@@ -93,28 +94,38 @@ TEST(StretchBlt, DrawsWhatTheReferenceDraws)
         {"more source rows a row than 16 bits add", Detail, 10, 600, 0, 0, 10, 600, 3, 2, true},
         {"a divisor past 2^28 into a surface", Detail, 8, 8, 0, 0, 20000, 14000, 3, 2, true},
     };
-    for (const StretchCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        Drawing source(Filled(c.sw, c.sh, c.pattern));
-        Drawing dest(c.bSurface ? platform::ResizeSurface(nullptr, c.dw + 2, c.dh + 2)
-                                : platform::CreateRgbBitmap(c.dw + 2, c.dh + 2));
-        const RECT all{0, 0, c.dw + 2, c.dh + 2};
-        FillRect(dest.hdc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-        ASSERT_TRUE(StretchBlt(dest.hdc, 1, 2, c.dw, c.dh, source.hdc, c.xs, c.ys, c.ws, c.hs, SRCCOPY));
-        int nWrong = 0;
-        for (int y = 0; y < c.dh + 2; ++y)
-            for (int x = 0; x < c.dw + 2; ++x) {
-                const bool inside = x >= 1 && x < c.dw + 1 && y >= 2 && y < c.dh + 2;
-                const COLORREF wanted =
-                    inside ? ReferenceStretch(c.pattern, c.xs, c.ys, c.ws, c.hs, x - 1, y - 2, c.dw, c.dh, c.sw, c.sh)
-                           : RGB(255, 255, 255);
-                if (dest.At(x, y) != wanted && nWrong++ < 3)
-                    ADD_FAILURE() << "(" << x << "," << y << "): 0x" << std::hex << dest.At(x, y) << " not 0x"
-                                  << wanted;
-            }
-        EXPECT_EQ(nWrong, 0);
-        for (int y = 0; c.bSurface && y < c.dh + 2; ++y)
-            EXPECT_EQ(dest.hBitmap->Row(y)[3], 0xFF) << "the fourth byte of a surface pixel stays 255";
+    // Each of the processor's ways of averaging into a surface draws the
+    // same: the widest vectors, AVX2, and the plain path.
+    struct Widest {
+        ~Widest() { platform::LimitBatchVectors(platform::BatchVectors::Avx512); }
+    } restore;
+    for (const platform::BatchVectors vectors :
+         {platform::BatchVectors::Avx512, platform::BatchVectors::Avx2, platform::BatchVectors::None}) {
+        platform::LimitBatchVectors(vectors);
+        SCOPED_TRACE("vectors " + std::to_string(static_cast<int>(vectors)));
+        for (const StretchCase& c : cases) {
+            SCOPED_TRACE(c.what);
+            Drawing source(Filled(c.sw, c.sh, c.pattern));
+            Drawing dest(c.bSurface ? platform::ResizeSurface(nullptr, c.dw + 2, c.dh + 2)
+                                    : platform::CreateRgbBitmap(c.dw + 2, c.dh + 2));
+            const RECT all{0, 0, c.dw + 2, c.dh + 2};
+            FillRect(dest.hdc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+            ASSERT_TRUE(StretchBlt(dest.hdc, 1, 2, c.dw, c.dh, source.hdc, c.xs, c.ys, c.ws, c.hs, SRCCOPY));
+            int nWrong = 0;
+            for (int y = 0; y < c.dh + 2; ++y)
+                for (int x = 0; x < c.dw + 2; ++x) {
+                    const bool inside = x >= 1 && x < c.dw + 1 && y >= 2 && y < c.dh + 2;
+                    const COLORREF wanted = inside ? ReferenceStretch(c.pattern, c.xs, c.ys, c.ws, c.hs, x - 1, y - 2,
+                                                                      c.dw, c.dh, c.sw, c.sh)
+                                                   : RGB(255, 255, 255);
+                    if (dest.At(x, y) != wanted && nWrong++ < 3)
+                        ADD_FAILURE() << "(" << x << "," << y << "): 0x" << std::hex << dest.At(x, y) << " not 0x"
+                                      << wanted;
+                }
+            EXPECT_EQ(nWrong, 0);
+            for (int y = 0; c.bSurface && y < c.dh + 2; ++y)
+                EXPECT_EQ(dest.hBitmap->Row(y)[3], 0xFF) << "the fourth byte of a surface pixel stays 255";
+        }
     }
 }
 

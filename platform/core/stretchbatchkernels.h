@@ -1,0 +1,55 @@
+// What the batched average's vector kernels share: the limits their
+// integers set, their buffers, and their entry points, one a width.
+#pragma once
+
+#include "platform/core/stretchbatch.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QUARNEL_BATCH_VECTORS 1
+#endif
+
+namespace platform {
+
+// Rows between the first and last that 16-bit sums can add: 257 x 255 fits.
+constexpr LONG kMostRowsSummed = 259;
+// How far ahead of the sums each source row is fetched.
+constexpr std::size_t kPrefetch = 1024;
+
+// A thread's buffers, kept across calls so that a resize does not fault in
+// fresh pages for every frame.
+struct BatchBuffers {
+    std::vector<std::uint32_t> sums;    // a batch's rows of a wide piece's sums
+    std::vector<std::uint32_t> turned;  // a narrow piece's sums, a batch of rows a value
+    std::vector<std::uint32_t> columns; // a narrow piece's pixels, a batch of rows a column
+};
+
+// Sizes a thread's buffers for a table and batches of `rows` rows, whose
+// sums are made 2 x `rows` at a time; returns the distance between rows of
+// sums. A block turned past a piece's end still reads inside.
+inline std::size_t FitBuffers(BatchBuffers& buffers, const BatchColumns& table, std::size_t rows)
+{
+    const auto up = [](std::size_t n, std::size_t step) { return (n + step - 1) / step * step; };
+    const auto fit = [](std::vector<std::uint32_t>& buffer, std::size_t n) {
+        if (buffer.size() < n)
+            buffer.assign(n, 0);
+    };
+    const std::size_t stride = up(table.nWidestValues, 2 * rows) + 2 * rows;
+    fit(buffers.sums, rows * stride);
+    fit(buffers.turned, up(table.nMostNarrowValues, rows) * rows);
+    fit(buffers.columns, up(table.nMostColumns, rows) * rows);
+    return stride;
+}
+
+// Whether the processor (and the system) run each kernel.
+bool HasAvx512();
+bool HasAvx2();
+
+// Destination rows [begin, end) of a stretch whose pBatch is set.
+void AverageBatches512(const Stretch& st, std::size_t begin, std::size_t end);
+void AverageBatches256(const Stretch& st, std::size_t begin, std::size_t end);
+
+} // namespace platform
