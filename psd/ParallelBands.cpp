@@ -3,11 +3,15 @@
 #include "platform/core/gdi.h"
 #include "platform/core/workpool.h"
 #include "psd/BigEndian.h"
+#include "psd/LoadMemory.h"
 #include "psd/PackBits.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <unistd.h>
 
 namespace {
@@ -43,6 +47,10 @@ bool ReadAt(int fd, BYTE* pOut, std::int64_t nCount, off_t offset)
     }
     return true;
 }
+
+struct BitmapDeleter {
+    void operator()(GdiBitmap* bitmap) const { DeleteObject(bitmap); }
+};
 
 // A thread's own buffers: the packed bytes it reads, and the band's planes.
 struct Slot {
@@ -85,6 +93,77 @@ std::vector<Slot> MakeSlots(const SampleGeometry& geometry, std::int32_t nWidth,
     return slots;
 }
 
+// Decodes the bands on the pool's threads and has draw(planes, first row,
+// rows, index, slot) convert each, until every band is drawn or one fails.
+// failed() stops the bands not yet begun; fail() is called for a band
+// whose rows do not decode. False when a band failed.
+template <typename Draw, typename Fail>
+bool DecodeBandsInParallel(int fd, const std::vector<off_t>& rowStarts, const SampleGeometry& geometry,
+                           std::int32_t nWidth, std::int32_t nHeight, Draw draw, Fail fail)
+{
+    std::vector<Slot> slots = MakeSlots(geometry, nWidth, true);
+    const std::int64_t bandRows = BandRows(nWidth);
+    const std::int64_t bands = (nHeight + bandRows - 1) / bandRows;
+    const std::int64_t bandBytes = bandRows * nWidth;
+    std::atomic<bool> complete{true};
+    platform::RunTasks(static_cast<std::size_t>(bands), [&](std::size_t index, std::size_t slot) {
+        const std::int64_t first = static_cast<std::int64_t>(index) * bandRows;
+        const std::int64_t end = std::min<std::int64_t>(first + bandRows, nHeight);
+        Slot& buffers = slots[slot];
+        const BYTE* planes[kMostChannels] = {};
+        bool decoded = complete.load(std::memory_order_relaxed);
+        for (std::int64_t c = 0; decoded && c < geometry.nChannels; ++c) {
+            BYTE* plane = buffers.planes.data() + c * bandBytes;
+            decoded = DecodeRows(fd, rowStarts, nHeight, c, first, end, nWidth, buffers.packed.data(), plane);
+            planes[c] = plane;
+        }
+        if (!decoded) {
+            complete.store(false, std::memory_order_relaxed);
+            fail();
+            return;
+        }
+        draw(planes, static_cast<std::int32_t>(first), static_cast<std::int32_t>(end - first), index, slot);
+    });
+    return complete.load();
+}
+
+// Bands handed over in the order of their indices by the threads that
+// decoded them. Tasks are taken in the order of their indices, so every
+// earlier band is held by a running thread and none waits for ever.
+class CBandTurns {
+public:
+    // Waits until the band of this index is next; false when a band failed
+    // and no more are handed over.
+    bool WaitFor(std::size_t index)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_turn.wait(lock, [&] { return m_nNext == index || m_bStopped; });
+        return !m_bStopped;
+    }
+    void Done()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            ++m_nNext;
+        }
+        m_turn.notify_all();
+    }
+    void Stop()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_bStopped = true;
+        }
+        m_turn.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_turn;
+    std::size_t m_nNext = 0;
+    bool m_bStopped = false;
+};
+
 } // namespace
 
 bool DecodesInParallel(const SampleGeometry& geometry, std::int32_t nWidth, std::int32_t nHeight)
@@ -94,30 +173,37 @@ bool DecodesInParallel(const SampleGeometry& geometry, std::int32_t nWidth, std:
            platform::TaskSlots() > 1;
 }
 
-std::uint64_t ParallelWorkingBytes(const SampleGeometry& geometry, std::int32_t nWidth, std::int32_t nHeight)
+std::uint64_t ParallelWorkingBytes(const SampleGeometry& geometry, std::int32_t nWidth, std::int32_t nHeight,
+                                   bool bBandBitmaps)
 {
     const std::uint64_t rows = static_cast<std::uint64_t>(geometry.nChannels) * static_cast<std::uint64_t>(nHeight);
-    const std::uint64_t slot = static_cast<std::uint64_t>(kReadBytes + geometry.nChannels * BandRows(nWidth) * nWidth);
+    std::uint64_t slot = static_cast<std::uint64_t>(kReadBytes + geometry.nChannels * BandRows(nWidth) * nWidth);
+    if (bBandBitmaps)
+        slot += DisplayBitmapBytes(nWidth, static_cast<std::int32_t>(BandRows(nWidth)));
     // The row starts and, while they are worked out, the counts.
     return (rows + 1) * sizeof(off_t) + rows * 2 + platform::TaskSlots() * slot;
 }
 
-std::optional<std::vector<off_t>> ProveRowsInParallel(int fd, off_t sectionStart, const SampleGeometry& geometry,
-                                                      std::int32_t nWidth, std::int32_t nHeight)
+std::optional<std::vector<off_t>> ReadRowStarts(int fd, off_t sectionStart, const SampleGeometry& geometry,
+                                                std::int32_t nHeight)
 {
     const std::int64_t rows = geometry.nChannels * nHeight;
     std::vector<off_t> starts(static_cast<std::size_t>(rows + 1));
-    {
-        std::vector<BYTE> counts(static_cast<std::size_t>(rows * 2));
-        if (!ReadAt(fd, counts.data(), rows * 2, sectionStart))
-            return std::nullopt;
-        off_t offset = sectionStart + static_cast<off_t>(rows * 2);
-        for (std::int64_t r = 0; r < rows; ++r) {
-            starts[static_cast<std::size_t>(r)] = offset;
-            offset += BigEndian::ToUInt16(counts.data() + 2 * r);
-        }
-        starts.back() = offset;
+    std::vector<BYTE> counts(static_cast<std::size_t>(rows * 2));
+    if (!ReadAt(fd, counts.data(), rows * 2, sectionStart))
+        return std::nullopt;
+    off_t offset = sectionStart + static_cast<off_t>(rows * 2);
+    for (std::int64_t r = 0; r < rows; ++r) {
+        starts[static_cast<std::size_t>(r)] = offset;
+        offset += BigEndian::ToUInt16(counts.data() + 2 * r);
     }
+    starts.back() = offset;
+    return starts;
+}
+
+bool ProveRowsInParallel(int fd, const std::vector<off_t>& rowStarts, const SampleGeometry& geometry,
+                         std::int32_t nWidth, std::int32_t nHeight)
+{
     std::vector<Slot> slots = MakeSlots(geometry, nWidth, false);
     const std::int64_t bandRows = BandRows(nWidth);
     const std::int64_t bands = (nHeight + bandRows - 1) / bandRows;
@@ -128,46 +214,52 @@ std::optional<std::vector<off_t>> ProveRowsInParallel(int fd, off_t sectionStart
         const auto c = static_cast<std::int64_t>(index) % geometry.nChannels;
         const std::int64_t first = static_cast<std::int64_t>(index) / geometry.nChannels * bandRows;
         const std::int64_t end = std::min<std::int64_t>(first + bandRows, nHeight);
-        if (!DecodeRows(fd, starts, nHeight, c, first, end, nWidth, slots[slot].packed.data(), nullptr))
+        if (!DecodeRows(fd, rowStarts, nHeight, c, first, end, nWidth, slots[slot].packed.data(), nullptr))
             proven.store(false, std::memory_order_relaxed);
     });
-    if (!proven.load())
-        return std::nullopt;
-    return starts;
+    return proven.load();
 }
 
 bool ConvertInParallel(const render::CRowConverter& converter, HBITMAP hBitmap, int fd,
                        const std::vector<off_t>& rowStarts, const SampleGeometry& geometry, std::int32_t nWidth,
                        std::int32_t nHeight)
 {
-    std::vector<Slot> slots = MakeSlots(geometry, nWidth, true);
     HDC hdc = CreateCompatibleDC(nullptr);
     if (hdc == nullptr)
         return true; // nothing can be drawn, as on one thread
     HGDIOBJ hPrevious = SelectObject(hdc, hBitmap);
-    const std::int64_t bandRows = BandRows(nWidth);
-    const std::int64_t bands = (nHeight + bandRows - 1) / bandRows;
-    const std::int64_t bandBytes = bandRows * nWidth;
-    std::atomic<bool> complete{true};
-    platform::RunTasks(static_cast<std::size_t>(bands), [&](std::size_t index, std::size_t slot) {
-        if (!complete.load(std::memory_order_relaxed))
-            return;
-        const std::int64_t first = static_cast<std::int64_t>(index) * bandRows;
-        const std::int64_t end = std::min<std::int64_t>(first + bandRows, nHeight);
-        Slot& buffers = slots[slot];
-        const BYTE* planes[kMostChannels] = {};
-        for (std::int64_t c = 0; c < geometry.nChannels; ++c) {
-            BYTE* plane = buffers.planes.data() + c * bandBytes;
-            if (!DecodeRows(fd, rowStarts, nHeight, c, first, end, nWidth, buffers.packed.data(), plane)) {
-                complete.store(false, std::memory_order_relaxed);
-                return;
-            }
-            planes[c] = plane;
-        }
-        converter.ConvertRows(hdc, planes, static_cast<std::int32_t>(first), static_cast<std::int32_t>(end - first));
-    });
+    const bool complete = DecodeBandsInParallel(
+        fd, rowStarts, geometry, nWidth, nHeight,
+        [&](const BYTE* const* planes, std::int32_t first, std::int32_t rows, std::size_t, std::size_t) {
+            converter.ConvertRows(hdc, planes, first, rows);
+        },
+        [] {});
     if (hPrevious != nullptr)
         SelectObject(hdc, hPrevious);
     DeleteDC(hdc);
-    return complete.load();
+    return complete;
+}
+
+bool ConvertInParallel(const render::CRowConverter& converter, CDisplayRowSink& sink, int fd,
+                       const std::vector<off_t>& rowStarts, const SampleGeometry& geometry, std::int32_t nWidth,
+                       std::int32_t nHeight)
+{
+    std::vector<std::unique_ptr<GdiBitmap, BitmapDeleter>> bands(platform::TaskSlots());
+    for (auto& band : bands) {
+        band.reset(platform::CreateRgbBitmap(nWidth, static_cast<LONG>(BandRows(nWidth))));
+        if (!band)
+            return false;
+    }
+    CBandTurns turns;
+    return DecodeBandsInParallel(
+        fd, rowStarts, geometry, nWidth, nHeight,
+        [&](const BYTE* const* planes, std::int32_t, std::int32_t rows, std::size_t index, std::size_t slot) {
+            GdiBitmap* band = bands[slot].get();
+            converter.ConvertRows(band, planes, 0, rows);
+            if (!turns.WaitFor(index))
+                return;
+            sink.TakeRows(*band, rows);
+            turns.Done();
+        },
+        [&turns] { turns.Stop(); });
 }
