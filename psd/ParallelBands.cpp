@@ -129,37 +129,44 @@ bool DecodeBandsInParallel(int fd, const std::vector<off_t>& rowStarts, const Sa
 
 // Bands handed over in the order of their indices by the threads that
 // decoded them. Tasks are taken in the order of their indices, so every
-// earlier band is held by a running thread and none waits for ever.
+// earlier band is held by a running thread and none waits for ever. Each
+// thread waits on a condition of its own, so that a band's end wakes only
+// the thread holding the next.
 class CBandTurns {
 public:
-    // Waits until the band of this index is next; false when a band failed
-    // and no more are handed over.
-    bool WaitFor(std::size_t index)
+    explicit CBandTurns(std::size_t nSlots) : m_waits(nSlots), m_waiting(nSlots, kNone) {}
+
+    // Waits until the band of this index, decoded by the thread of slot, is
+    // next; false when a band failed and no more are handed over.
+    bool WaitFor(std::size_t index, std::size_t slot)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_turn.wait(lock, [&] { return m_nNext == index || m_bStopped; });
+        m_waiting[slot] = index;
+        m_waits[slot].wait(lock, [&] { return m_nNext == index || m_bStopped; });
+        m_waiting[slot] = kNone;
         return !m_bStopped;
     }
     void Done()
     {
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            ++m_nNext;
-        }
-        m_turn.notify_all();
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_nNext;
+        for (std::size_t slot = 0; slot < m_waiting.size(); ++slot)
+            if (m_waiting[slot] == m_nNext)
+                m_waits[slot].notify_one();
     }
     void Stop()
     {
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            m_bStopped = true;
-        }
-        m_turn.notify_all();
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_bStopped = true;
+        for (std::condition_variable& wait : m_waits)
+            wait.notify_one();
     }
 
 private:
+    static constexpr std::size_t kNone = ~std::size_t{0};
     std::mutex m_mutex;
-    std::condition_variable m_turn;
+    std::vector<std::condition_variable> m_waits;
+    std::vector<std::size_t> m_waiting; // the band each slot's thread waits to hand over
     std::size_t m_nNext = 0;
     bool m_bStopped = false;
 };
@@ -250,13 +257,13 @@ bool ConvertInParallel(const render::CRowConverter& converter, CDisplayRowSink& 
         if (!band)
             return false;
     }
-    CBandTurns turns;
+    CBandTurns turns(bands.size());
     return DecodeBandsInParallel(
         fd, rowStarts, geometry, nWidth, nHeight,
         [&](const BYTE* const* planes, std::int32_t, std::int32_t rows, std::size_t index, std::size_t slot) {
             GdiBitmap* band = bands[slot].get();
             converter.ConvertRows(band, planes, 0, rows);
-            if (!turns.WaitFor(index))
+            if (!turns.WaitFor(index, slot))
                 return;
             sink.TakeRows(*band, rows);
             turns.Done();
