@@ -26,10 +26,13 @@ constexpr std::int64_t kLeastParallelPixels = std::int64_t{1} << 20;
 // reads at once: every row's packed bytes fit (a row's count is 16 bits).
 constexpr std::int64_t kBandBytes = 64 * 1024;
 constexpr std::int64_t kReadBytes = 128 * 1024;
+// Bands handed to a row sink in order are larger: each hand-over may wake
+// a waiting thread, which costs tens of microseconds on a virtual machine.
+constexpr std::int64_t kSinkBandBytes = 4 * kBandBytes;
 
-std::int64_t BandRows(std::int32_t nWidth)
+std::int64_t BandRows(std::int32_t nWidth, bool bToSink = false)
 {
-    return std::max<std::int64_t>(1, kBandBytes / std::max<std::int32_t>(nWidth, 1));
+    return std::max<std::int64_t>(1, (bToSink ? kSinkBandBytes : kBandBytes) / std::max<std::int32_t>(nWidth, 1));
 }
 
 // nCount bytes at offset of fd into pOut; false when the file ends first.
@@ -82,13 +85,12 @@ bool DecodeRows(int fd, const std::vector<off_t>& starts, std::int64_t nHeight, 
     return true;
 }
 
-std::vector<Slot> MakeSlots(const SampleGeometry& geometry, std::int32_t nWidth, bool bPlanes)
+std::vector<Slot> MakeSlots(const SampleGeometry& geometry, std::int32_t nWidth, std::int64_t nPlaneRows)
 {
     std::vector<Slot> slots(platform::TaskSlots());
     for (Slot& slot : slots) {
         slot.packed.resize(static_cast<std::size_t>(kReadBytes));
-        if (bPlanes)
-            slot.planes.resize(static_cast<std::size_t>(geometry.nChannels * BandRows(nWidth) * nWidth));
+        slot.planes.resize(static_cast<std::size_t>(geometry.nChannels * nPlaneRows * nWidth));
     }
     return slots;
 }
@@ -99,10 +101,9 @@ std::vector<Slot> MakeSlots(const SampleGeometry& geometry, std::int32_t nWidth,
 // whose rows do not decode. False when a band failed.
 template <typename Draw, typename Fail>
 bool DecodeBandsInParallel(int fd, const std::vector<off_t>& rowStarts, const SampleGeometry& geometry,
-                           std::int32_t nWidth, std::int32_t nHeight, Draw draw, Fail fail)
+                           std::int32_t nWidth, std::int32_t nHeight, std::int64_t bandRows, Draw draw, Fail fail)
 {
-    std::vector<Slot> slots = MakeSlots(geometry, nWidth, true);
-    const std::int64_t bandRows = BandRows(nWidth);
+    std::vector<Slot> slots = MakeSlots(geometry, nWidth, bandRows);
     const std::int64_t bands = (nHeight + bandRows - 1) / bandRows;
     const std::int64_t bandBytes = bandRows * nWidth;
     std::atomic<bool> complete{true};
@@ -184,9 +185,10 @@ std::uint64_t ParallelWorkingBytes(const SampleGeometry& geometry, std::int32_t 
                                    bool bBandBitmaps)
 {
     const std::uint64_t rows = static_cast<std::uint64_t>(geometry.nChannels) * static_cast<std::uint64_t>(nHeight);
-    std::uint64_t slot = static_cast<std::uint64_t>(kReadBytes + geometry.nChannels * BandRows(nWidth) * nWidth);
+    const std::int64_t bandRows = BandRows(nWidth, bBandBitmaps);
+    std::uint64_t slot = static_cast<std::uint64_t>(kReadBytes + geometry.nChannels * bandRows * nWidth);
     if (bBandBitmaps)
-        slot += DisplayBitmapBytes(nWidth, static_cast<std::int32_t>(BandRows(nWidth)));
+        slot += DisplayBitmapBytes(nWidth, static_cast<std::int32_t>(bandRows));
     // The row starts and, while they are worked out, the counts.
     return (rows + 1) * sizeof(off_t) + rows * 2 + platform::TaskSlots() * slot;
 }
@@ -211,7 +213,7 @@ std::optional<std::vector<off_t>> ReadRowStarts(int fd, off_t sectionStart, cons
 bool ProveRowsInParallel(int fd, const std::vector<off_t>& rowStarts, const SampleGeometry& geometry,
                          std::int32_t nWidth, std::int32_t nHeight)
 {
-    std::vector<Slot> slots = MakeSlots(geometry, nWidth, false);
+    std::vector<Slot> slots = MakeSlots(geometry, nWidth, 0);
     const std::int64_t bandRows = BandRows(nWidth);
     const std::int64_t bands = (nHeight + bandRows - 1) / bandRows;
     std::atomic<bool> proven{true};
@@ -236,7 +238,7 @@ bool ConvertInParallel(const render::CRowConverter& converter, HBITMAP hBitmap, 
         return true; // nothing can be drawn, as on one thread
     HGDIOBJ hPrevious = SelectObject(hdc, hBitmap);
     const bool complete = DecodeBandsInParallel(
-        fd, rowStarts, geometry, nWidth, nHeight,
+        fd, rowStarts, geometry, nWidth, nHeight, BandRows(nWidth),
         [&](const BYTE* const* planes, std::int32_t first, std::int32_t rows, std::size_t, std::size_t) {
             converter.ConvertRows(hdc, planes, first, rows);
         },
@@ -253,13 +255,13 @@ bool ConvertInParallel(const render::CRowConverter& converter, CDisplayRowSink& 
 {
     std::vector<std::unique_ptr<GdiBitmap, BitmapDeleter>> bands(platform::TaskSlots());
     for (auto& band : bands) {
-        band.reset(platform::CreateRgbBitmap(nWidth, static_cast<LONG>(BandRows(nWidth))));
+        band.reset(platform::CreateRgbBitmap(nWidth, static_cast<LONG>(BandRows(nWidth, true))));
         if (!band)
             return false;
     }
     CBandTurns turns(bands.size());
     return DecodeBandsInParallel(
-        fd, rowStarts, geometry, nWidth, nHeight,
+        fd, rowStarts, geometry, nWidth, nHeight, BandRows(nWidth, true),
         [&](const BYTE* const* planes, std::int32_t, std::int32_t rows, std::size_t index, std::size_t slot) {
             GdiBitmap* band = bands[slot].get();
             converter.ConvertRows(band, planes, 0, rows);
