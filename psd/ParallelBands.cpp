@@ -28,11 +28,20 @@ constexpr std::int64_t kBandBytes = 64 * 1024;
 constexpr std::int64_t kReadBytes = 128 * 1024;
 // Bands handed to a row sink in order are larger: each hand-over may wake
 // a waiting thread, which costs tens of microseconds on a virtual machine.
+// A sink takes its bands on one thread, so a few threads decode for it:
+// more only crowd the sink's own work (a file's writes) and wake more.
 constexpr std::int64_t kSinkBandBytes = 4 * kBandBytes;
+constexpr std::size_t kMostSinkThreads = 4;
 
 std::int64_t BandRows(std::int32_t nWidth, bool bToSink = false)
 {
     return std::max<std::int64_t>(1, (bToSink ? kSinkBandBytes : kBandBytes) / std::max<std::int32_t>(nWidth, 1));
+}
+
+// The threads that decode bands: all there are, or a sink's few.
+std::size_t BandThreads(bool bToSink)
+{
+    return bToSink ? std::min(platform::TaskSlots(), kMostSinkThreads) : platform::TaskSlots();
 }
 
 // nCount bytes at offset of fd into pOut; false when the file ends first.
@@ -85,9 +94,10 @@ bool DecodeRows(int fd, const std::vector<off_t>& starts, std::int64_t nHeight, 
     return true;
 }
 
-std::vector<Slot> MakeSlots(const SampleGeometry& geometry, std::int32_t nWidth, std::int64_t nPlaneRows)
+std::vector<Slot> MakeSlots(const SampleGeometry& geometry, std::int32_t nWidth, std::int64_t nPlaneRows,
+                            std::size_t nThreads)
 {
-    std::vector<Slot> slots(platform::TaskSlots());
+    std::vector<Slot> slots(nThreads);
     for (Slot& slot : slots) {
         slot.packed.resize(static_cast<std::size_t>(kReadBytes));
         slot.planes.resize(static_cast<std::size_t>(geometry.nChannels * nPlaneRows * nWidth));
@@ -95,22 +105,24 @@ std::vector<Slot> MakeSlots(const SampleGeometry& geometry, std::int32_t nWidth,
     return slots;
 }
 
-// Decodes the bands on the pool's threads and has draw(planes, first row,
-// rows, index, slot) convert each, until every band is drawn or one fails.
-// failed() stops the bands not yet begun; fail() is called for a band
-// whose rows do not decode. False when a band failed.
+// Decodes the bands on at most nThreads of the pool's threads, each taking
+// the next band in turn, and has draw(planes, first row, rows, index,
+// slot) convert each, until every band is drawn or one fails; fail() is
+// called for a band whose rows do not decode. slot is below nThreads.
+// False when a band failed.
 template <typename Draw, typename Fail>
 bool DecodeBandsInParallel(int fd, const std::vector<off_t>& rowStarts, const SampleGeometry& geometry,
-                           std::int32_t nWidth, std::int32_t nHeight, std::int64_t bandRows, Draw draw, Fail fail)
+                           std::int32_t nWidth, std::int32_t nHeight, std::int64_t bandRows, std::size_t nThreads,
+                           Draw draw, Fail fail)
 {
-    std::vector<Slot> slots = MakeSlots(geometry, nWidth, bandRows);
     const std::int64_t bands = (nHeight + bandRows - 1) / bandRows;
     const std::int64_t bandBytes = bandRows * nWidth;
+    const std::size_t threads = std::min(nThreads, static_cast<std::size_t>(bands));
+    std::vector<Slot> slots = MakeSlots(geometry, nWidth, bandRows, threads);
     std::atomic<bool> complete{true};
-    platform::RunTasks(static_cast<std::size_t>(bands), [&](std::size_t index, std::size_t slot) {
+    const auto decodeBand = [&](std::size_t index, Slot& buffers, std::size_t slot) {
         const std::int64_t first = static_cast<std::int64_t>(index) * bandRows;
         const std::int64_t end = std::min<std::int64_t>(first + bandRows, nHeight);
-        Slot& buffers = slots[slot];
         const BYTE* planes[kMostChannels] = {};
         bool decoded = complete.load(std::memory_order_relaxed);
         for (std::int64_t c = 0; decoded && c < geometry.nChannels; ++c) {
@@ -124,6 +136,14 @@ bool DecodeBandsInParallel(int fd, const std::vector<off_t>& rowStarts, const Sa
             return;
         }
         draw(planes, static_cast<std::int32_t>(first), static_cast<std::int32_t>(end - first), index, slot);
+    };
+    // One task a thread; the bands are taken in the order of their indices.
+    std::atomic<std::size_t> next{0};
+    platform::RunTasks(threads, [&](std::size_t, std::size_t slot) {
+        if (slot >= slots.size())
+            return; // buffers for as many threads as tasks: the others decode it all
+        for (std::size_t index = next.fetch_add(1); index < static_cast<std::size_t>(bands); index = next.fetch_add(1))
+            decodeBand(index, slots[slot], slot);
     });
     return complete.load();
 }
@@ -189,8 +209,10 @@ std::uint64_t ParallelWorkingBytes(const SampleGeometry& geometry, std::int32_t 
     std::uint64_t slot = static_cast<std::uint64_t>(kReadBytes + geometry.nChannels * bandRows * nWidth);
     if (bBandBitmaps)
         slot += DisplayBitmapBytes(nWidth, static_cast<std::int32_t>(bandRows));
-    // The row starts and, while they are worked out, the counts.
-    return (rows + 1) * sizeof(off_t) + rows * 2 + platform::TaskSlots() * slot;
+    // The row starts and, while they are worked out, the counts; the proof
+    // holds less a thread than the decoding.
+    return (rows + 1) * sizeof(off_t) + rows * 2 +
+           std::max(BandThreads(bBandBitmaps) * slot, platform::TaskSlots() * static_cast<std::uint64_t>(kReadBytes));
 }
 
 std::optional<std::vector<off_t>> ReadRowStarts(int fd, off_t sectionStart, const SampleGeometry& geometry,
@@ -213,7 +235,7 @@ std::optional<std::vector<off_t>> ReadRowStarts(int fd, off_t sectionStart, cons
 bool ProveRowsInParallel(int fd, const std::vector<off_t>& rowStarts, const SampleGeometry& geometry,
                          std::int32_t nWidth, std::int32_t nHeight)
 {
-    std::vector<Slot> slots = MakeSlots(geometry, nWidth, 0);
+    std::vector<Slot> slots = MakeSlots(geometry, nWidth, 0, platform::TaskSlots());
     const std::int64_t bandRows = BandRows(nWidth);
     const std::int64_t bands = (nHeight + bandRows - 1) / bandRows;
     std::atomic<bool> proven{true};
@@ -238,7 +260,7 @@ bool ConvertInParallel(const render::CRowConverter& converter, HBITMAP hBitmap, 
         return true; // nothing can be drawn, as on one thread
     HGDIOBJ hPrevious = SelectObject(hdc, hBitmap);
     const bool complete = DecodeBandsInParallel(
-        fd, rowStarts, geometry, nWidth, nHeight, BandRows(nWidth),
+        fd, rowStarts, geometry, nWidth, nHeight, BandRows(nWidth), BandThreads(false),
         [&](const BYTE* const* planes, std::int32_t first, std::int32_t rows, std::size_t, std::size_t) {
             converter.ConvertRows(hdc, planes, first, rows);
         },
@@ -253,7 +275,7 @@ bool ConvertInParallel(const render::CRowConverter& converter, CDisplayRowSink& 
                        const std::vector<off_t>& rowStarts, const SampleGeometry& geometry, std::int32_t nWidth,
                        std::int32_t nHeight)
 {
-    std::vector<std::unique_ptr<GdiBitmap, BitmapDeleter>> bands(platform::TaskSlots());
+    std::vector<std::unique_ptr<GdiBitmap, BitmapDeleter>> bands(BandThreads(true));
     for (auto& band : bands) {
         band.reset(platform::CreateRgbBitmap(nWidth, static_cast<LONG>(BandRows(nWidth, true))));
         if (!band)
@@ -261,7 +283,7 @@ bool ConvertInParallel(const render::CRowConverter& converter, CDisplayRowSink& 
     }
     CBandTurns turns(bands.size());
     return DecodeBandsInParallel(
-        fd, rowStarts, geometry, nWidth, nHeight, BandRows(nWidth, true),
+        fd, rowStarts, geometry, nWidth, nHeight, BandRows(nWidth, true), bands.size(),
         [&](const BYTE* const* planes, std::int32_t, std::int32_t rows, std::size_t index, std::size_t slot) {
             GdiBitmap* band = bands[slot].get();
             converter.ConvertRows(band, planes, 0, rows);
