@@ -9,23 +9,64 @@ namespace {
 // fastest with runs of one byte only (zlib's run-length strategy: on a noisy
 // 4096 x 4096 photo 0.5 % smaller than a full search and 5 times faster);
 // drawings, flat areas and gray stored as colour need the full search (up
-// to 1.7 times smaller). Sampled levels compress a chunk's first bytes
-// both ways and take the full search only when it wins clearly there;
-// the slow levels compress each whole chunk both ways and keep the smaller.
-enum class Choice { RunsOnly, Sampled, Both };
+// to 1.7 times smaller). Sampled levels compress samples of a chunk both
+// ways and compress the whole chunk with runs only when they win clearly
+// there, otherwise both ways, keeping the smaller; the slow levels compress
+// every chunk both ways, and the slowest every way it has.
+enum class Choice { RunsOnly, Sampled, Both, Every };
+
+using Search = ChunkDeflater::Search;
 
 struct LevelPlan {
-    int nZlibLevel; // of the full search
+    Search full;      // the full search on a chunk
+    int nSampleLevel; // of the full search on the samples
+    // Sampled: runs alone when the full search makes the samples no smaller
+    // than this share (in percent) of what runs make of them.
+    std::size_t nSearchMustReach;
     Choice choice;
 };
 
+// The default's full search: zlib's slowest level weighing 256 candidates a
+// byte instead of 4096, fewer once a match of 4 is found, and taking a
+// match of 4 without looking on. On gray drawings it keeps most of what
+// level 9 gains over level 6 (a 200 x 200 gray curve: 34.1 KB, level 9
+// 33.4, level 6 37.8) in little more than level 6's time (10 ms, level 9
+// 32, level 6 6), and it runs only where runs do not win clearly, which
+// leaves photographs as fast. The samples are judged at level 6, which
+// tells the two apart as well. Levels 4 to 6 search at level 9 in full and
+// on more chunks.
+constexpr int kShortGood = 4;   // a match this long quarters the search
+constexpr int kShortLazy = 4;   // a match this long is taken without looking on
+constexpr int kShortNice = 258; // a match this long ends the search
+
+constexpr Search Full(int level)
+{
+    return {level, Z_DEFAULT_STRATEGY, 0};
+}
+
+// Level 9 weighing at most chain candidates a byte.
+constexpr Search Short(int chain)
+{
+    return {9, Z_DEFAULT_STRATEGY, chain};
+}
+
+constexpr Search kDefaultSearch = Short(256);
+
+// By level of the writer, 1 to 12. From 7 on the searches are longer than
+// the default's, so that a slower level is not larger on drawings.
 constexpr LevelPlan kLevels[] = {
-    {1, Choice::RunsOnly},                                             // 1
-    {4, Choice::Sampled},                                              // 2
-    {6, Choice::Sampled},                                              // 3, the default
-    {7, Choice::Sampled},  {8, Choice::Sampled}, {9, Choice::Sampled}, // 4 to 6
-    {4, Choice::Both},     {5, Choice::Both},    {6, Choice::Both},    // 7 to 9
-    {7, Choice::Both},     {8, Choice::Both},    {9, Choice::Both},    // 10 to 12
+    {Full(1), 1, 0, Choice::RunsOnly},        // 1
+    {Full(4), 4, 97, Choice::Sampled},        // 2
+    {kDefaultSearch, 6, 97, Choice::Sampled}, // 3, the default
+    {Full(9), 6, 100, Choice::Sampled},       // 4
+    {Full(9), 6, 103, Choice::Sampled},       // 5
+    {Full(9), 6, 106, Choice::Sampled},       // 6
+    {Short(256), 6, 0, Choice::Both},         // 7
+    {Short(512), 6, 0, Choice::Both},         // 8
+    {Short(1024), 6, 0, Choice::Both},        // 9
+    {Short(2048), 6, 0, Choice::Both},        // 10
+    {Full(9), 6, 0, Choice::Both},            // 11
+    {Full(9), 6, 0, Choice::Every},           // 12
 };
 
 const LevelPlan& PlanOf(int level)
@@ -34,10 +75,26 @@ const LevelPlan& PlanOf(int level)
     return kLevels[std::clamp(level, 1, last) - 1];
 }
 
-// The sample a sampled level judges a chunk by, and how much smaller the
-// full search must make it (in percent) to be worth its time.
+// The samples a sampled level judges a chunk by: its first bytes, and while
+// runs make less than kSampleTells of those (flat areas, which either way
+// compresses to almost nothing), slices further on, up to kSampleSlices
+// spread over the chunk. Samples that never tell send the chunk both ways,
+// which costs little on data that compresses so well.
 constexpr std::size_t kSampleBytes = 8 * 1024;
-constexpr std::size_t kSearchMustReach = 97;
+constexpr std::size_t kSampleSlices = 4;
+constexpr std::size_t kSampleTells = 512;
+
+// A chunk this small (a small picture, or a picture's last few rows) is
+// compressed every way and the smallest kept: a byte there is a share of
+// the file.
+constexpr std::size_t kTinyChunkBytes = 16 * 1024;
+
+// A chunk that the shortened search makes this many times smaller is
+// mostly long matches, which end zlib's full search early: there it costs
+// little more (a white picture with lines: 12 ns a byte, the shortened
+// search 6) and finds repeats the shortened one misses behind long chains
+// of equal bytes (9.3 KB against 12.0).
+constexpr std::size_t kLongMatchesShare = 64;
 
 constexpr std::size_t kAlignment = 16;
 
@@ -54,7 +111,7 @@ void PngZlibHeader(int level, BYTE (&header)[2])
 {
     const LevelPlan& plan = PlanOf(level);
     // The level field as zlib fills it: a hint for recompressors only.
-    const int search = plan.choice == Choice::RunsOnly ? 1 : plan.nZlibLevel;
+    const int search = plan.choice == Choice::RunsOnly ? 1 : plan.full.nLevel;
     const unsigned flevel = search < 2 ? 0 : search < 6 ? 1 : search == 6 ? 2 : 3;
     header[0] = 0x78; // deflate with a 32 KiB window
     const unsigned flags = flevel << 6;
@@ -68,7 +125,7 @@ ChunkDeflater::ChunkDeflater(int level, BYTE* memory) : m_nLevel(level), m_pMemo
     m_stream.opaque = this;
     // Memory level 9 holds twice the symbols of the default in a block: 0.1
     // to 0.2 % smaller files in the same time.
-    m_bValid = deflateInit2(&m_stream, PlanOf(level).nZlibLevel, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) == Z_OK;
+    m_bValid = deflateInit2(&m_stream, PlanOf(level).full.nLevel, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) == Z_OK;
 }
 
 ChunkDeflater::~ChunkDeflater()
@@ -97,6 +154,8 @@ std::size_t ChunkDeflater::Deflate(Search search, const BYTE* data, std::size_t 
         return 0;
     if (deflateReset(&m_stream) != Z_OK || deflateParams(&m_stream, search.nLevel, search.nStrategy) != Z_OK)
         return 0;
+    if (search.nChain > 0 && deflateTune(&m_stream, kShortGood, kShortLazy, kShortNice, search.nChain) != Z_OK)
+        return 0;
     if (dictionaryBytes > 0 &&
         deflateSetDictionary(&m_stream, data - dictionaryBytes, static_cast<uInt>(dictionaryBytes)) != Z_OK)
         return 0;
@@ -113,33 +172,75 @@ std::size_t ChunkDeflater::Deflate(Search search, const BYTE* data, std::size_t 
     return capacity - m_stream.avail_out;
 }
 
+std::size_t ChunkDeflater::Smallest(const Search* searches, std::size_t count, std::size_t always, const BYTE* data,
+                                    std::size_t n, std::size_t dictionaryBytes, int flush, BYTE* out)
+{
+    // Each try overwrites out, so the best is made again unless it came
+    // last: the searches go cheapest first and the likeliest winner last.
+    const std::size_t capacity = PngChunkBound(n);
+    std::size_t best = 0;
+    std::size_t bestSize = 0;
+    std::size_t tried = 0;
+    for (; tried < count; ++tried) {
+        if (tried >= always && bestSize > n / kLongMatchesShare)
+            break;
+        const std::size_t size = Deflate(searches[tried], data, n, dictionaryBytes, flush, out, capacity);
+        if (size == 0)
+            return 0;
+        if (tried == 0 || size <= bestSize) {
+            best = tried;
+            bestSize = size;
+        }
+    }
+    return best + 1 == tried ? bestSize : Deflate(searches[best], data, n, dictionaryBytes, flush, out, capacity);
+}
+
+int ChunkDeflater::SamplesFavourRuns(Search runs, Search sample, const BYTE* data, std::size_t n,
+                                     std::size_t dictionaryBytes, BYTE* out)
+{
+    const std::size_t capacity = PngChunkBound(n);
+    std::size_t byRuns = 0;
+    std::size_t bySearch = 0;
+    for (std::size_t slice = 0; slice < kSampleSlices && byRuns < kSampleTells; ++slice) {
+        const std::size_t at = n / kSampleSlices * slice;
+        const std::size_t size = std::min(n - at, kSampleBytes);
+        const std::size_t primer = std::min(kPngDictionaryBytes, dictionaryBytes + at);
+        const std::size_t r = Deflate(runs, data + at, size, primer, Z_SYNC_FLUSH, out, capacity);
+        const std::size_t s = Deflate(sample, data + at, size, primer, Z_SYNC_FLUSH, out, capacity);
+        if (r == 0 || s == 0)
+            return -1;
+        byRuns += r;
+        bySearch += s;
+    }
+    return byRuns >= kSampleTells && bySearch * 100 >= byRuns * PlanOf(m_nLevel).nSearchMustReach ? 1 : 0;
+}
+
 std::size_t ChunkDeflater::Compress(const BYTE* data, std::size_t n, std::size_t dictionaryBytes, bool last, BYTE* out)
 {
     const LevelPlan& plan = PlanOf(m_nLevel);
     const Search runs{1, Z_RLE};
-    const Search full{plan.nZlibLevel, Z_DEFAULT_STRATEGY};
+    const Search full = plan.full;
     const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
-    const std::size_t capacity = PngChunkBound(n);
+    if ((n <= kTinyChunkBytes && plan.choice != Choice::RunsOnly) || plan.choice == Choice::Every) {
+        const Search every[] = {runs, Full(4), Full(6), Full(9)};
+        const std::size_t count = sizeof every / sizeof every[0];
+        return Smallest(every, count, count, data, n, dictionaryBytes, flush, out);
+    }
+    // A shortened search may be followed by the full one where it cost little.
+    const Search both[] = {runs, full, Full(9)};
+    const std::size_t bothCount = full.nChain > 0 ? 3 : 2;
     switch (plan.choice) {
-    case Choice::RunsOnly: return Deflate(runs, data, n, dictionaryBytes, flush, out, capacity);
+    case Choice::RunsOnly: return Deflate(runs, data, n, dictionaryBytes, flush, out, PngChunkBound(n));
     case Choice::Sampled: {
-        const std::size_t sample = std::min(n, kSampleBytes);
-        const std::size_t byRuns = Deflate(runs, data, sample, dictionaryBytes, Z_SYNC_FLUSH, out, capacity);
-        const std::size_t bySearch = Deflate(full, data, sample, dictionaryBytes, Z_SYNC_FLUSH, out, capacity);
-        if (byRuns == 0 || bySearch == 0)
+        const int favoursRuns = SamplesFavourRuns(runs, Full(plan.nSampleLevel), data, n, dictionaryBytes, out);
+        if (favoursRuns < 0)
             return 0;
-        const Search chosen = bySearch * 100 < byRuns * kSearchMustReach ? full : runs;
-        return Deflate(chosen, data, n, dictionaryBytes, flush, out, capacity);
+        if (favoursRuns > 0)
+            return Deflate(runs, data, n, dictionaryBytes, flush, out, PngChunkBound(n));
+        return Smallest(both, bothCount, 2, data, n, dictionaryBytes, flush, out);
     }
-    case Choice::Both: {
-        // Runs are cheap to make again, so the full search goes second and
-        // stays in out when it is no larger.
-        const std::size_t byRuns = Deflate(runs, data, n, dictionaryBytes, flush, out, capacity);
-        const std::size_t bySearch = Deflate(full, data, n, dictionaryBytes, flush, out, capacity);
-        if (byRuns == 0 || bySearch == 0)
-            return 0;
-        return bySearch <= byRuns ? bySearch : Deflate(runs, data, n, dictionaryBytes, flush, out, capacity);
-    }
+    case Choice::Both: return Smallest(both, bothCount, 2, data, n, dictionaryBytes, flush, out);
+    case Choice::Every: break; // done above
     }
     return 0;
 }

@@ -40,13 +40,27 @@ public:
     // stream. The compressed size, or 0 when zlib failed.
     std::size_t Compress(const BYTE* data, std::size_t n, std::size_t dictionaryBytes, bool last, BYTE* out);
 
-private:
+    // How zlib looks for repeats: its level and strategy, and for a
+    // shortened search the most candidates it weighs at each byte (0: the
+    // level's own number).
     struct Search {
         int nLevel;
         int nStrategy;
+        int nChain = 0;
     };
+
+private:
     std::size_t Deflate(Search search, const BYTE* data, std::size_t n, std::size_t dictionaryBytes, int flush,
                         BYTE* out, std::size_t capacity);
+    // The smallest of the searches' output, left in out; 0 when zlib failed.
+    // The searches from always on are tried only while the best so far is
+    // small beside n.
+    std::size_t Smallest(const Search* searches, std::size_t count, std::size_t always, const BYTE* data, std::size_t n,
+                         std::size_t dictionaryBytes, int flush, BYTE* out);
+    // 1 when samples of the n bytes at data say runs alone will do, 0 when
+    // the full search may win, -1 when zlib failed; out is scratch.
+    int SamplesFavourRuns(Search runs, Search sample, const BYTE* data, std::size_t n, std::size_t dictionaryBytes,
+                          BYTE* out);
 
     static voidpf Allocate(voidpf opaque, uInt items, uInt size);
     static void Free(voidpf, voidpf) {}

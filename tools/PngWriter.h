@@ -13,10 +13,12 @@
 
 // The writer's levels; a higher level gives a smaller file more slowly, up
 // to a point. Level 1 looks only for runs of a byte, which suits
-// photographs best; from 2 on, each chunk also tries zlib's full search,
-// judged on a sample up to level 6 and on the whole chunk from 7 on. On
-// photographs the default is no larger than one deflate of the whole
-// picture, and on drawings far smaller than runs alone.
+// photographs best; from 2 on, each chunk also tries zlib's full search:
+// up to level 6 unless samples of the chunk show runs winning clearly, from
+// 7 on always and searching longer, the smaller of the two kept; level 12
+// tries every search on every chunk. On photographs the default is no
+// larger than one deflate of the whole picture, and on drawings far
+// smaller than runs alone.
 constexpr int kMinPngLevel = 1;
 constexpr int kMaxPngLevel = 12;
 constexpr int kDefaultPngLevel = 3;

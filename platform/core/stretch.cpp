@@ -3,10 +3,14 @@
 // axis that grows. Each destination row first sums the source rows it
 // covers, column by column, then each destination pixel sums the columns it
 // covers; a table made once per call says which source pixels a destination
-// pixel covers along an axis, and with what weight. Large stretches are
-// shared by bands of destination rows among the process's pool of threads.
+// pixel covers along an axis, and with what weight. Into a window's surface,
+// on processors with the widest vectors, the average is worked sixteen rows
+// at a time (stretchbatch.h). Large stretches are shared by bands of
+// destination rows among the process's pool of threads.
 #include "platform/core/gdi.h"
 #include "platform/core/stretchaxis.h"
+#include "platform/core/stretchbatch.h"
+#include "platform/core/stretchjob.h"
 #include "platform/core/threadpool.h"
 
 #include <algorithm>
@@ -21,35 +25,19 @@
 namespace {
 
 using platform::Axis;
+using platform::DestRow;
 using platform::MakeAxis;
 using platform::Span;
+using platform::Stretch;
 
 // Source bytes a thread should have to read before another one is worth
-// starting.
-constexpr long long kBytesPerThread = 4 << 20;
+// starting: threads share the memory's bandwidth, so that beyond a few each
+// one takes longer and a frame costs more processor time for little gain in
+// its wall time. A 4096 x 4096 picture is stretched on one thread, fast
+// enough for a smooth resize.
+constexpr long long kBytesPerThread = 32 << 20;
 constexpr unsigned kMostThreads = 8;
 constexpr std::size_t kBandsPerThread = 4;
-
-struct Stretch {
-    GdiBitmap* dest;
-    const GdiBitmap* source;
-    int xDest, yDest;
-    int firstX, firstY; // the first destination offsets inside the surface
-    Axis columns, rows;
-    double fInverse; // 1 / (columns' divisor x rows' divisor)
-    // The divisor, half of it, and 2^64 / divisor rounded up when the
-    // divisor is below 2^28 (0 otherwise): a quotient is then a product's
-    // high half, exact for every sum of bytes.
-    std::uint64_t nDivisor = 1;
-    std::uint64_t nHalf = 0;
-    std::uint64_t nReciprocal = 0;
-};
-
-BYTE* DestRow(const Stretch& st, std::size_t r)
-{
-    return st.dest->Row(st.yDest + st.firstY + static_cast<LONG>(r)) +
-           static_cast<std::size_t>(st.xDest + st.firstX) * static_cast<std::size_t>(st.dest->nPixelBytes);
-}
 
 // Nearest pixels both ways (a copy at 1:1): each destination pixel is one
 // source pixel, and a row that repeats the row above is copied from it.
@@ -222,7 +210,9 @@ void AverageRows(const Stretch& st, std::size_t begin, std::size_t end)
 
 void StretchRows(const Stretch& st, std::size_t begin, std::size_t end)
 {
-    if (st.columns.nDivisor == 1 && st.rows.nDivisor == 1)
+    if (st.pBatch != nullptr)
+        platform::AverageInBatches(st, begin, end);
+    else if (st.columns.nDivisor == 1 && st.rows.nDivisor == 1)
         CopyNearestRows(st, begin, end);
     else
         AverageRows(st, begin, end);
@@ -242,7 +232,9 @@ void StretchBands(platform::ThreadPool& pool, const Stretch& st, std::size_t row
     const auto shared = std::make_shared<Shared>();
     // Several bands a thread, so that a helper the scheduler wakes late
     // still finds work, and one slowed by other programs holds back little.
-    const std::size_t band = std::max<std::size_t>(1, rows / (std::size_t{threads} * kBandsPerThread));
+    std::size_t band = std::max<std::size_t>(1, rows / (std::size_t{threads} * kBandsPerThread));
+    if (st.pBatch != nullptr)
+        band = (band + platform::kBatchRows - 1) / platform::kBatchRows * platform::kBatchRows;
     const std::size_t bands = (rows + band - 1) / band;
     // Returns once no band is left to take. A helper that starts after the
     // caller has gone finds none and touches nothing but the shared state.
@@ -321,6 +313,8 @@ BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdc
         st.nReciprocal =
             static_cast<std::uint64_t>(((static_cast<unsigned __int128>(1) << 64) + st.nDivisor - 1) / st.nDivisor);
 
+    const std::unique_ptr<platform::BatchColumns> batch = platform::MakeBatchColumns(st);
+    st.pBatch = batch.get();
     const std::size_t rows = st.rows.spans.size();
     const long long bytes =
         static_cast<long long>(st.columns.nHigh - st.columns.nLow) * source->nPixelBytes *

@@ -176,6 +176,44 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PngWriterCases,
                                          PngCase{"Wide", 400000, 3, kDefaultPngLevel, 4, 3}),
                          [](const testing::TestParamInfo<PngCase>& info) { return std::string(info.param.szName); });
 
+// Gray marks of one 24 x 24 tile stamped over the right quarter of a white
+// picture 4000 pixels wide, so that every chunk (87 rows) begins with more
+// than 8 KiB of white. Runs alone cannot reach the tile's earlier copies.
+void PaintTilesOnWhite(HBITMAP bitmap)
+{
+    const std::size_t n = static_cast<std::size_t>(bitmap->nWidth) * 3;
+    for (LONG y = 0; y < bitmap->nHeight; ++y) {
+        BYTE* row = bitmap->Row(y);
+        std::fill(row, row + n, BYTE{255});
+        for (std::size_t x = n * 3 / 4 / 3; x + 24 <= n / 3; x += 29 + static_cast<std::size_t>(y / 24 % 5)) {
+            for (std::size_t dx = 0; dx < 24; ++dx) {
+                const auto mark = static_cast<BYTE>((dx * 37 + static_cast<std::size_t>(y % 24) * 11) % 160);
+                std::fill(row + (x + dx) * 3, row + (x + dx) * 3 + 3, mark);
+            }
+        }
+    }
+}
+
+// The default level judges each chunk by samples; samples that are all the
+// same byte tell nothing, and such a chunk must still get the full search.
+TEST(PngWriter, ChunksThatBeginFlatStillGetTheFullSearch)
+{
+    HandMadeBitmap bitmap(4000, 348, 3937, 3937);
+    ASSERT_NE(bitmap.Handle(), nullptr);
+    PaintTilesOnWhite(bitmap.Handle());
+    ScratchFolder folder;
+    std::string error;
+    ASSERT_TRUE(WritePngFile(folder / "runs.png", *bitmap.Handle(), PngOptions{kMinPngLevel, 3}, error)) << error;
+    ASSERT_TRUE(WritePngFile(folder / "one.png", *bitmap.Handle(), PngOptions{kDefaultPngLevel, 1}, error)) << error;
+    ASSERT_TRUE(WritePngFile(folder / "many.png", *bitmap.Handle(), PngOptions{kDefaultPngLevel, 3}, error)) << error;
+    ExpectPngMatchesBitmap(folder / "many.png", bitmap.Handle());
+    const Bytes png = ReadAllBytes(folder / "many.png");
+    EXPECT_EQ(png, ReadAllBytes(folder / "one.png")) << "threads change the file";
+    EXPECT_EQ(LayoutOf(png, 4000, 348).nIdatChunks, 4);
+    const std::size_t runs = ReadAllBytes(folder / "runs.png").size();
+    EXPECT_LT(png.size() * 10, runs * 9) << png.size() << " bytes against " << runs << " by runs alone";
+}
+
 // The writer holds a few chunks, never a copy of the picture: what it holds
 // grows with the threads and the width, not with the height.
 TEST(PngWriter, HoldsAFewChunksWhateverTheHeight)

@@ -82,6 +82,16 @@ TEST(StretchBlt, DrawsWhatTheReferenceDraws)
         {"part of the source", Detail, 30, 30, 4, 6, 20, 10, 6, 4, true},
         {"a divisor past 2^28, mostly outside the source", Detail, 8, 8, 0, 0, 20000, 14000, 3, 2, false},
         {"large enough for several threads", Detail, 2400, 1800, 0, 0, 2400, 1800, 333, 250, true},
+        // Into a window's surface the average works sixteen destination
+        // rows and a piece of columns at a time: rows left over, rows and
+        // columns that read nothing, pieces cut inside a column.
+        {"a source partly outside, into a surface", Detail, 20, 20, -5, 3, 25, 20, 7, 6, true},
+        {"shrunk across, grown down, into a surface", Detail, 50, 4, 0, 0, 50, 4, 9, 35, true},
+        {"grown across, shrunk down, into a surface", Detail, 4, 50, 0, 0, 4, 50, 21, 9, true},
+        {"rows wider than a piece of sums", Detail, 11000, 40, 0, 0, 11000, 40, 37, 19, true},
+        {"a column wider than a piece of columns", Detail, 2000, 20, 0, 0, 2000, 20, 3, 17, true},
+        {"more source rows a row than 16 bits add", Detail, 10, 600, 0, 0, 10, 600, 3, 2, true},
+        {"a divisor past 2^28 into a surface", Detail, 8, 8, 0, 0, 20000, 14000, 3, 2, true},
     };
     for (const StretchCase& c : cases) {
         SCOPED_TRACE(c.what);
