@@ -63,14 +63,58 @@ int ConvertIntoSink(CPsdDocument& document, CDisplayRowSink& sink, const render:
     return complete ? LoadResult::kOk : LoadResult::kTruncatedImageData;
 }
 
+// The rows decoded on several threads (psd/ParallelBands.h) into the
+// document's bitmap, or into the sink's picture that becomes it. Rows that
+// were proven before can fail only when the file changed under the load;
+// unproven rows (bProven false) that fail leave no picture behind and give
+// nothing, so that the caller starts over another way.
+std::optional<int> DrawRowsInParallel(CPsdDocument& document, CDisplayRowSink* sink,
+                                      const render::CRowConverter& converter, int fd,
+                                      const std::vector<off_t>& rowStarts, const SampleGeometry& geometry, bool bProven,
+                                      std::int32_t horizontal, std::int32_t vertical)
+{
+    const PsdHeader& header = document.m_header;
+    bool complete = false;
+    if (sink != nullptr) {
+        if (document.m_hBitmap != nullptr) {
+            DeleteObject(document.m_hBitmap);
+            document.m_hBitmap = nullptr;
+        }
+        if (!sink->Begin(header.nWidth, header.nHeight, horizontal, vertical))
+            return LoadResult::kNoDisplayBitmap;
+        complete = ConvertInParallel(converter, *sink, fd, rowStarts, geometry, header.nWidth, header.nHeight);
+        document.m_hBitmap = sink->Finish();
+    } else {
+        // Every pixel of a picture that can be shown is converted.
+        document.CreateDisplayBitmapToCover(header.nWidth, header.nHeight, horizontal, vertical);
+        if (document.m_hBitmap == nullptr)
+            return LoadResult::kNoDisplayBitmap;
+        complete =
+            ConvertInParallel(converter, document.m_hBitmap, fd, rowStarts, geometry, header.nWidth, header.nHeight);
+    }
+    if (complete)
+        return document.m_hBitmap != nullptr ? LoadResult::kOk : LoadResult::kNoDisplayBitmap;
+    if (bProven)
+        return LoadResult::kTruncatedImageData;
+    if (document.m_hBitmap != nullptr) {
+        DeleteObject(document.m_hBitmap);
+        document.m_hBitmap = nullptr;
+    }
+    return std::nullopt;
+}
+
 // The picture converted band by band (psd/BandedImageData.h), for a picture
 // of one byte a sample that will be shown. The data is proven complete
 // before the bitmap is made, so that data missing or cut off fails while
 // the earlier picture is still whole, as when the whole block is decoded
-// first: raw data by the section's length, run-length data by a scan of its
-// run headers. Gives the load's result, or nothing when the whole block
-// must be decoded instead: run-length data laid out otherwise than side by
-// side, or a stream that cannot say where it stands.
+// first: raw data by the section's length, run-length data by a proof of
+// its rows or a scan of its run headers. A caller that keeps no earlier
+// picture (LoadOptions::bProveWhileDecoding) has a large picture's rows
+// proven as they are decoded, in one read of the file, and a row that
+// fails starts the load over with the scan. Gives the load's result, or
+// nothing when the whole block must be decoded instead: run-length data
+// laid out otherwise than side by side, or a stream that cannot say where
+// it stands.
 std::optional<int> ConvertBanded(CPsdDocument& document, FILE* stream, bool packed, const SampleGeometry& geometry,
                                  std::int64_t bytesLeft, std::int32_t horizontal, std::int32_t vertical)
 {
@@ -84,31 +128,41 @@ std::optional<int> ConvertBanded(CPsdDocument& document, FILE* stream, bool pack
     CDisplayRowSink* sink = document.m_loadOptions.pRowSink;
     if (sink != nullptr && !sink->Takes(header.nWidth, header.nHeight))
         sink = nullptr;
-    const std::uint64_t pictureBytes =
-        sink != nullptr ? sink->HeldBytes(header.nWidth, header.nHeight) + BandBitmapBytes(header.nWidth)
-                        : DisplayBitmapBytes(header.nWidth, header.nHeight);
-    // A large picture whose rows each decode on their own is decoded into
-    // its bitmap on several threads (psd/ParallelBands.h), when its buffers
-    // fit the limit too; the scan decides for every other. A refusal of the
-    // larger need is no failure of the load, so it leaves no record.
+    const std::uint64_t pictureBytes = sink != nullptr ? sink->HeldBytes(header.nWidth, header.nHeight)
+                                                       : DisplayBitmapBytes(header.nWidth, header.nHeight);
+    // A large picture whose rows each decode on their own is decoded on
+    // several threads, when its buffers fit the limit too; the scan decides
+    // for every other. A refusal of the larger need is no failure of the
+    // load, so it leaves no record.
     const int fd = fileno(stream);
-    bool parallel = sink == nullptr && packed && fd >= 0 && DecodesInParallel(geometry, header.nWidth, header.nHeight);
+    bool parallel = packed && fd >= 0 && DecodesInParallel(geometry, header.nWidth, header.nHeight);
     if (parallel) {
         const LoadFailure before = document.m_loadFailure;
         parallel = WithinMemoryLimit(
-            document, pictureBytes + ParallelWorkingBytes(geometry, header.nWidth, header.nHeight), true);
+            document, pictureBytes + ParallelWorkingBytes(geometry, header.nWidth, header.nHeight, sink != nullptr),
+            true);
         if (!parallel)
             document.m_loadFailure = before;
     }
-    if (!parallel && !WithinMemoryLimit(document, pictureBytes + BandedWorkingBytes(geometry, header.nWidth), true))
+    const std::uint64_t bandBitmapBytes = sink != nullptr ? BandBitmapBytes(header.nWidth) : 0;
+    if (!parallel && !WithinMemoryLimit(
+                         document, pictureBytes + bandBitmapBytes + BandedWorkingBytes(geometry, header.nWidth), true))
         return LoadResult::kImageDataFailed;
     std::optional<std::vector<off_t>> rowStarts;
     if (parallel)
-        rowStarts = ProveRowsInParallel(fd, sectionStart, geometry, header.nWidth, header.nHeight);
+        rowStarts = ReadRowStarts(fd, sectionStart, geometry, header.nHeight);
+    if (rowStarts && document.m_loadOptions.bProveWhileDecoding) {
+        if (const std::optional<int> result =
+                DrawRowsInParallel(document, sink, *converter, fd, *rowStarts, geometry, false, horizontal, vertical))
+            return result;
+        rowStarts.reset();
+    } else if (rowStarts && !ProveRowsInParallel(fd, *rowStarts, geometry, header.nWidth, header.nHeight)) {
+        rowStarts.reset();
+    }
 
     std::vector<off_t> starts;
     if (rowStarts) {
-        // Proven row by row.
+        return DrawRowsInParallel(document, sink, *converter, fd, *rowStarts, geometry, true, horizontal, vertical);
     } else if (packed) {
         switch (ScanPackedChannels(stream, sectionStart, geometry, header.nHeight, starts)) {
         case PackedLayout::kSideBySide: break;
@@ -131,9 +185,7 @@ std::optional<int> ConvertBanded(CPsdDocument& document, FILE* stream, bool pack
     if (document.m_hBitmap == nullptr)
         return LoadResult::kNoDisplayBitmap;
     const bool complete =
-        rowStarts
-            ? ConvertInParallel(*converter, document.m_hBitmap, fd, *rowStarts, geometry, header.nWidth, header.nHeight)
-            : ConvertInBands(*converter, document.m_hBitmap, stream, starts, packed, header.nWidth, header.nHeight);
+        ConvertInBands(*converter, document.m_hBitmap, stream, starts, packed, header.nWidth, header.nHeight);
     return complete ? LoadResult::kOk : LoadResult::kTruncatedImageData;
 }
 

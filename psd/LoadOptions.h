@@ -26,6 +26,11 @@ struct LoadOptions {
     // converter's thumbnails): a banded load hands its rows here and keeps
     // the sink's picture as the bitmap (psd/DisplayRowSink.h).
     CDisplayRowSink* pRowSink = nullptr;
+    // Set by a caller that never shows the earlier picture once a load has
+    // failed (the converter): a large run-length picture is then decoded as
+    // its rows are proven, reading the file once, and a failed load leaves
+    // no picture. Unset, data that fails leaves the earlier picture whole.
+    bool bProveWhileDecoding = false;
 };
 
 // Why the last load failed, beyond its code; zero where nothing was seen.

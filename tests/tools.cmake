@@ -10,6 +10,7 @@ quarnel_test(tools_tests
   tools/OutputFileTest.cpp
   tools/SharedFolderOutputTest.cpp
   tools/ScaleDownTest.cpp
+  tools/BmpWhileLoadingTest.cpp
   tools/ThumbnailLoadTest.cpp
   tools/RenderCommandTest.cpp
   tools/BatchRenderTest.cpp

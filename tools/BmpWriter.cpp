@@ -26,7 +26,6 @@ public:
     }
     void S32(std::int32_t value) { U32(static_cast<std::uint32_t>(value)); }
     const BYTE* Data() const { return m_bytes; }
-    std::size_t Size() const { return m_nSize; }
 
 private:
     BYTE m_bytes[kHeadersSize] = {};
@@ -35,18 +34,10 @@ private:
 
 } // namespace
 
-bool WriteBmp(FILE* file, const GdiBitmap& bitmap, std::string& error)
+bool MakeBmpHeaders(const BITMAPINFOHEADER& info, std::size_t pixelBytes, BYTE (&bytes)[kBmpHeadersSize])
 {
-    if (bitmap.nWidth <= 0 || bitmap.nHeight <= 0 || !bitmap.pBits) {
-        error = "the picture is empty";
+    if (pixelBytes > std::numeric_limits<std::uint32_t>::max() - kHeadersSize)
         return false;
-    }
-    const std::size_t pixelBytes = bitmap.nStride * static_cast<std::size_t>(bitmap.nHeight);
-    if (pixelBytes > std::numeric_limits<std::uint32_t>::max() - kHeadersSize) {
-        error = "the picture is too large for a BMP file";
-        return false;
-    }
-
     HeaderBytes headers;
     headers.U16('B' | 'M' << 8);
     headers.U32(static_cast<std::uint32_t>(kHeadersSize + pixelBytes));
@@ -54,7 +45,6 @@ bool WriteBmp(FILE* file, const GdiBitmap& bitmap, std::string& error)
     headers.U16(0);
     headers.U32(kHeadersSize);
 
-    const BITMAPINFOHEADER& info = bitmap.header;
     headers.U32(kInfoHeaderSize);
     headers.S32(info.biWidth);
     headers.S32(info.biHeight);
@@ -66,10 +56,25 @@ bool WriteBmp(FILE* file, const GdiBitmap& bitmap, std::string& error)
     headers.S32(info.biYPelsPerMeter);
     headers.U32(info.biClrUsed);
     headers.U32(info.biClrImportant);
+    std::memcpy(bytes, headers.Data(), kBmpHeadersSize);
+    return true;
+}
 
+bool WriteBmp(FILE* file, const GdiBitmap& bitmap, std::string& error)
+{
+    if (bitmap.nWidth <= 0 || bitmap.nHeight <= 0 || !bitmap.pBits) {
+        error = "the picture is empty";
+        return false;
+    }
+    const std::size_t pixelBytes = bitmap.nStride * static_cast<std::size_t>(bitmap.nHeight);
+    BYTE headers[kBmpHeadersSize];
+    if (!MakeBmpHeaders(bitmap.header, pixelBytes, headers)) {
+        error = "the picture is too large for a BMP file";
+        return false;
+    }
     // Two writes: the stream keeps the headers and hands the store, far
     // larger than its buffer, to the system in one call.
-    if (std::fwrite(headers.Data(), 1, headers.Size(), file) != headers.Size() ||
+    if (std::fwrite(headers, 1, kBmpHeadersSize, file) != kBmpHeadersSize ||
         std::fwrite(bitmap.pBits.get(), 1, pixelBytes, file) != pixelBytes) {
         error = std::string("write error: ") + std::strerror(errno);
         return false;

@@ -10,6 +10,13 @@
 #include <cstdio>
 #include <string>
 
+constexpr std::size_t kBmpHeadersSize = 54;
+
+// The file header and the info header of a picture described by info whose
+// pixel store takes pixelBytes; false when that is too large for the
+// format's 32-bit sizes.
+bool MakeBmpHeaders(const BITMAPINFOHEADER& info, std::size_t pixelBytes, BYTE (&headers)[kBmpHeadersSize]);
+
 // False, with error set, when the bitmap has no pixels, is too large for
 // the format's 32-bit sizes or the file cannot be written.
 bool WriteBmp(FILE* file, const GdiBitmap& bitmap, std::string& error);

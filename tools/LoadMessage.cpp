@@ -3,14 +3,28 @@
 #include "psd/LoadFailureWords.h"
 #include "tools/ThumbnailRows.h"
 
-LoadAttempt LoadFile(CPsdDocument& document, const std::string& path, int nThumbnailSide)
+namespace {
+
+LoadAttempt LoadInto(CPsdDocument& document, const std::string& path, CDisplayRowSink* sink)
 {
     LoadAttempt attempt;
-    CThumbnailRows thumbnail(nThumbnailSide);
-    document.m_loadOptions.pRowSink = nThumbnailSide > 0 ? &thumbnail : nullptr;
+    document.m_loadOptions.pRowSink = sink;
     attempt.nCode = document.Load(CString::FromUtf8(path));
     document.m_loadOptions.pRowSink = nullptr;
     return attempt;
+}
+
+} // namespace
+
+LoadAttempt LoadFile(CPsdDocument& document, const std::string& path, int nThumbnailSide)
+{
+    CThumbnailRows thumbnail(nThumbnailSide);
+    return LoadInto(document, path, nThumbnailSide > 0 ? &thumbnail : nullptr);
+}
+
+LoadAttempt LoadFile(CPsdDocument& document, const std::string& path, CDisplayRowSink& sink)
+{
+    return LoadInto(document, path, &sink);
 }
 
 std::string LoadMeaning(const LoadAttempt& attempt, const CPsdDocument& document)

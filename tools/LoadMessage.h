@@ -18,6 +18,9 @@ struct LoadAttempt {
 // the whole picture; otherwise the bitmap is whole, to be scaled after.
 LoadAttempt LoadFile(CPsdDocument& document, const std::string& path, int nThumbnailSide = 0);
 
+// The same load with the banded load's rows handed to sink.
+LoadAttempt LoadFile(CPsdDocument& document, const std::string& path, CDisplayRowSink& sink);
+
 // document is the one the load ran on.
 std::string LoadMeaning(const LoadAttempt& attempt, const CPsdDocument& document);
 

@@ -7,12 +7,16 @@
 #include "psd/MemoryLimit.h"
 #include "psd/PsdDocument.h"
 #include "tools/BatchRender.h"
+#include "tools/BmpRows.h"
+#include "tools/BmpWriter.h"
 #include "tools/LoadMessage.h"
+#include "tools/OutputFile.h"
 #include "tools/PictureOutput.h"
 #include "tools/RenderOptions.h"
 #include "tools/StandardInput.h"
 
 #include <new>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -24,6 +28,64 @@ int UsageError(std::ostream& err, const std::string& message)
     err << kProgram << ": " << message << "\n"
         << "Try '" << kProgram << " --help' for more information.\n";
     return RenderExit::kUsageError;
+}
+
+// Whether the picture goes to its BMP file while it loads: one file in, a
+// full-size BMP file out.
+bool WritesBmpWhileLoading(const RenderOptions& options, const OutputSettings& settings)
+{
+    return settings.format == OutputFormat::Bmp && options.nSize == 0 && options.inputs.size() == 1 &&
+           options.inputs.front() != kStandardStreamName && options.strOutput != kStandardStreamName;
+}
+
+// The load runs inside the writing of the output's temporary file, and the
+// banded load's rows go straight to it (tools/BmpRows.h), so that the file
+// is written while the picture is decoded and no bitmap of the whole
+// picture is made; a picture loaded otherwise is written from its bitmap.
+// The file replaces the output only when the load and the writing
+// succeeded. Gives the exit status, or nothing when the output could not
+// even be opened: the usual road then loads first and says why.
+std::optional<int> RenderBmpWhileLoading(const RenderOptions& options, CPsdDocument& document, std::ostream& lines,
+                                         std::ostream& err)
+{
+    const std::string& input = options.inputs.front();
+    bool loaded = false;
+    LoadAttempt attempt;
+    std::string meaning;
+    const auto write = [&](FILE* file, std::string& writeError) {
+        loaded = true;
+        CBmpRows rows(fileno(file));
+        attempt = LoadFile(document, input, rows);
+        meaning = LoadMeaning(attempt, document);
+        if (!options.bQuiet)
+            lines << LoadLine(input, attempt, meaning) << "\n";
+        if (attempt.nCode != LoadResult::kOk)
+            return false;
+        if (rows.Wrote())
+            return true;
+        writeError = rows.WriteError();
+        const GdiBitmap* bitmap = document.m_hBitmap;
+        const bool whole = bitmap != nullptr && bitmap->pBits && bitmap->nWidth == document.m_header.nWidth &&
+                           bitmap->nHeight == document.m_header.nHeight;
+        if (writeError.empty() && !whole)
+            writeError = "the document holds no picture";
+        return writeError.empty() && WriteBmp(file, *bitmap, writeError);
+    };
+    std::string error;
+    const bool written = WriteFileAtomically(std::filesystem::path(options.strOutput), write, error);
+    if (!loaded)
+        return std::nullopt;
+    lines.flush();
+    if (attempt.nCode != LoadResult::kOk) {
+        err << kProgram << ": " << options.strOutput << " not written: the last load failed (" << input << ": "
+            << meaning << ")\n";
+        return RenderExit::kFailed;
+    }
+    if (!written) {
+        err << kProgram << ": " << options.strOutput << " not written: " << error << "\n";
+        return RenderExit::kFailed;
+    }
+    return RenderExit::kWritten;
 }
 
 // The first form: every input into one document, the last picture written.
@@ -38,6 +100,10 @@ int RenderIntoOneDocument(const RenderOptions& options, CMemoryBudget& budget, s
     settings.pStandardOutput = &out;
     CPsdDocument document;
     document.m_loadOptions = ConverterLoadOptions(budget, false, settings);
+    if (WritesBmpWhileLoading(options, settings)) {
+        if (const std::optional<int> exit = RenderBmpWhileLoading(options, document, lines, err))
+            return *exit;
+    }
     StandardInputCopy standardInput;
     LoadAttempt last;
     std::string lastMeaning;

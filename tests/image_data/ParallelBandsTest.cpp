@@ -1,7 +1,7 @@
 // Large run-length pictures read from a file are decoded on several
 // threads when every row decodes on its own. Whatever the path, the bitmap
 // is the one decoding channel after channel gives, and data that fails
-// the proof or ends early leaves the earlier picture whole.
+// the proof or ends early fails as it does on one thread.
 #include "psd/LoadResult.h"
 #include "psd/PackBits.h"
 #include "psd/PsdDocument.h"
@@ -49,7 +49,15 @@ const RowCase kRowCases[] = {
     {"every row opens with a no-op", [](int, int, Bytes& packed) { packed.insert(packed.begin(), 128); }},
 };
 
-TEST(ParallelBands, GiveTheBitmapThatOneThreadGives)
+// The rows proven before they are decoded (the viewer), or as they are
+// decoded in one read of the file (the converter).
+class ParallelBands : public testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { m_document.m_loadOptions.bProveWhileDecoding = GetParam(); }
+    CPsdDocument m_document;
+};
+
+TEST_P(ParallelBands, GiveTheBitmapThatOneThreadGives)
 {
     for (const auto& [channels, mode] : {std::pair{1, 1}, std::pair{3, 3}, std::pair{4, 4}}) {
         const Bytes planes = Planes(channels);
@@ -58,48 +66,69 @@ TEST(ParallelBands, GiveTheBitmapThatOneThreadGives)
             SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(channels) + " channels");
             const Bytes section = RleSection(planes, channels, kSide, kSide, c.change);
             const TempFile file(FileOf(channels, mode, section));
-            CPsdDocument document;
-            ASSERT_EQ(document.Load(file.WidePath()), LoadResult::kOk);
-            EXPECT_EQ(BitmapPixels(document.m_hBitmap), SectionPicture(header, section));
+            ASSERT_EQ(m_document.Load(file.WidePath()), LoadResult::kOk);
+            EXPECT_EQ(BitmapPixels(m_document.m_hBitmap), SectionPicture(header, section));
         }
     }
 }
 
-// A row whose count leaves out its last run: the next row would start
-// inside it. Decoded channel after channel the picture still loads, and
-// several threads must not decode the rows from their counts.
-TEST(ParallelBands, RowsThatDoNotEndAtTheirCountsAreNotDecodedAlone)
+// Moves one byte of the count of row `from` to the row behind it: the
+// counts still add up, but row `from` leaves out its last byte and the next
+// row would start inside it.
+void MoveCountByte(Bytes& section, std::size_t from)
+{
+    const std::size_t at = 2 + 2 * from;
+    const unsigned shorter = (section[at] << 8 | section[at + 1]) - 1u;
+    const unsigned longer = (section[at + 2] << 8 | section[at + 3]) + 1u;
+    section[at] = static_cast<std::uint8_t>(shorter >> 8);
+    section[at + 1] = static_cast<std::uint8_t>(shorter);
+    section[at + 2] = static_cast<std::uint8_t>(longer >> 8);
+    section[at + 3] = static_cast<std::uint8_t>(longer);
+}
+
+// Rows that do not end at their counts, in the first or in the last band:
+// decoded channel after channel the picture still loads, and several
+// threads must not decode the rows from their counts. Across two channels
+// the side-by-side scan fails too and the whole block is decoded.
+TEST_P(ParallelBands, RowsThatDoNotEndAtTheirCountsAreNotDecodedAlone)
 {
     const Bytes planes = Planes(3);
     const PsdHeader header{3, kSide, kSide, 8, 3};
-    Bytes section = RleSection(planes, 3, kSide, kSide, [](int, int, Bytes&) {});
-    // Move one byte of row 0's count to row 1: the counts still add up.
-    const std::size_t first = 2;
-    const unsigned row0 = (section[first] << 8 | section[first + 1]) - 1u;
-    const unsigned row1 = (section[first + 2] << 8 | section[first + 3]) + 1u;
-    section[first] = static_cast<std::uint8_t>(row0 >> 8);
-    section[first + 1] = static_cast<std::uint8_t>(row0);
-    section[first + 2] = static_cast<std::uint8_t>(row1 >> 8);
-    section[first + 3] = static_cast<std::uint8_t>(row1);
-    const TempFile file(FileOf(3, 3, section));
-    CPsdDocument document;
-    ASSERT_EQ(document.Load(file.WidePath()), LoadResult::kOk);
-    EXPECT_EQ(BitmapPixels(document.m_hBitmap), SectionPicture(header, section));
+    for (const auto& [what, row] : {std::pair{"the first row", std::size_t{0}},
+                                    std::pair{"the last row of the first channel", std::size_t{kSide - 1}},
+                                    std::pair{"a row of the last band", std::size_t{3 * kSide - 2}}}) {
+        SCOPED_TRACE(what);
+        Bytes section = RleSection(planes, 3, kSide, kSide, [](int, int, Bytes&) {});
+        MoveCountByte(section, row);
+        const TempFile file(FileOf(3, 3, section));
+        ASSERT_EQ(m_document.Load(file.WidePath()), LoadResult::kOk);
+        EXPECT_EQ(BitmapPixels(m_document.m_hBitmap), SectionPicture(header, section));
+    }
 }
 
-// Data cut off in its last channel fails before the bitmap is replaced.
-TEST(ParallelBands, DataCutOffLeavesTheEarlierPictureWhole)
+// Data cut off in its last channel fails the same way on either road.
+// Proven first, it fails before the bitmap is replaced; proven while
+// decoding, the half-drawn picture is not left behind.
+TEST_P(ParallelBands, DataCutOffFailsAsTruncated)
 {
     const Bytes planes = Planes(3);
     const Bytes section = RleSection(planes, 3, kSide, kSide, [](int, int, Bytes&) {});
     const TempFile whole(FileOf(3, 3, section));
     const TempFile cut(FileOf(3, 3, Prefix(section, section.size() - 1000)));
-    CPsdDocument document;
-    ASSERT_EQ(document.Load(whole.WidePath()), LoadResult::kOk);
-    const std::vector<COLORREF> earlier = BitmapPixels(document.m_hBitmap);
-    EXPECT_EQ(document.Load(cut.WidePath()), LoadResult::kTruncatedImageData);
-    EXPECT_EQ(BitmapPixels(document.m_hBitmap), earlier);
+    ASSERT_EQ(m_document.Load(whole.WidePath()), LoadResult::kOk);
+    const std::vector<COLORREF> earlier = BitmapPixels(m_document.m_hBitmap);
+    EXPECT_EQ(m_document.Load(cut.WidePath()), LoadResult::kTruncatedImageData);
+    if (GetParam()) {
+        EXPECT_EQ(m_document.m_hBitmap, nullptr);
+    } else {
+        EXPECT_EQ(BitmapPixels(m_document.m_hBitmap), earlier);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Proof, ParallelBands, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "WhileDecoding" : "BeforeDecoding";
+                         });
 
 struct PackedRowCase {
     const char* what;

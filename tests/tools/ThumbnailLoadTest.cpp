@@ -1,8 +1,10 @@
 // Thumbnails scaled while the picture is decoded: for every colour mode,
 // depth and compression the thumbnail is byte for byte the one scaled from
 // the whole bitmap, and the loads that can stream it never hold the whole
-// bitmap as the document's.
+// bitmap as the document's. A large picture's bands come from several
+// threads, in order.
 #include "tests/support/PsdBuilder.h"
+#include "tests/support/RleSection.h"
 #include "tests/tools/ToolTestSupport.h"
 #include "tools/LoadMessage.h"
 #include "tools/ScaleDown.h"
@@ -107,5 +109,63 @@ INSTANTIATE_TEST_SUITE_P(
                     ThumbnailCase{"Rgb16BitDecodedWhole", 3, kRgb, 16, true, 80, 60, 20, false},
                     ThumbnailCase{"NoLargerThanTheThumbnail", 3, kRgb, 8, true, 40, 30, 64, false}),
     [](const testing::TestParamInfo<ThumbnailCase>& info) { return std::string(info.param.what); });
+
+// Large enough for several threads. Proven while decoding (as the converter
+// loads), a row that leaves its last byte to the next starts the load over
+// one channel after the other: the thumbnail is the same all the same.
+TEST(ThumbnailLoads, FromSeveralThreadsGiveTheThumbnailOfTheWholeBitmap)
+{
+    constexpr int kWidth = 1200;
+    constexpr int kHeight = 1000;
+    constexpr int kLongest = 256;
+    Bytes planes(static_cast<std::size_t>(kWidth) * kHeight * 3);
+    std::uint32_t noise = 5;
+    for (std::size_t i = 0; i < planes.size(); ++i) {
+        noise = noise * 1103515245u + 12345u;
+        planes[i] = static_cast<std::uint8_t>(i % 5 == 0 ? 80 : (noise >> 24) / 2 + (i / kWidth) % 128);
+    }
+    ScratchFolder folder;
+    for (const bool rowsAlone : {true, false}) {
+        // Row 1 of the middle channel gives its last byte to row 2.
+        int moved = -1;
+        const Bytes section = RleSection(planes, 3, kHeight, kWidth, [&](int c, int y, Bytes& packed) {
+            if (rowsAlone || c != 1 || y < 1 || y > 2)
+                return;
+            if (y == 1) {
+                moved = packed.back();
+                packed.pop_back();
+            } else {
+                packed.insert(packed.begin(), static_cast<std::uint8_t>(moved));
+            }
+        });
+        PsdFile file;
+        file.header = HeaderBytes(3, kHeight, kWidth, 8, kRgb);
+        file.imageData = section;
+        const std::string path = folder.Write("large.psd", file.Build()).string();
+
+        CPsdDocument whole;
+        ASSERT_EQ(LoadFile(whole, path).nCode, LoadResult::kOk);
+        LONG width = 0;
+        LONG height = 0;
+        ScaledSize(kWidth, kHeight, kLongest, width, height);
+        HBITMAP expected = ScaleDown(*whole.m_hBitmap, width, height);
+        ASSERT_NE(expected, nullptr);
+        for (const bool whileDecoding : {false, true}) {
+            SCOPED_TRACE(std::string(rowsAlone ? "rows alone" : "a row short") +
+                         (whileDecoding ? ", proven while decoding" : ", proven first"));
+            CPsdDocument scaled;
+            scaled.m_loadOptions.bProveWhileDecoding = whileDecoding;
+            ASSERT_EQ(LoadFile(scaled, path, kLongest).nCode, LoadResult::kOk);
+            const GdiBitmap& got = *scaled.m_hBitmap;
+            ASSERT_EQ(got.nWidth, width);
+            ASSERT_EQ(got.nHeight, height);
+            for (LONG y = 0; y < height; ++y)
+                ASSERT_EQ(Bytes(got.Row(y), got.Row(y) + width * 3),
+                          Bytes(expected->Row(y), expected->Row(y) + width * 3))
+                    << "row " << y;
+        }
+        DeleteObject(expected);
+    }
+}
 
 } // namespace

@@ -1,0 +1,91 @@
+#include "tools/BmpRows.h"
+
+#include "platform/core/gdi.h"
+#include "psd/LoadMemory.h"
+#include "tools/BmpWriter.h"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+bool CBmpRows::Takes(std::int32_t nWidth, std::int32_t nHeight) const
+{
+    BYTE headers[kBmpHeadersSize];
+    return nWidth > 0 && nHeight > 0 &&
+           MakeBmpHeaders(BITMAPINFOHEADER{}, static_cast<std::size_t>(DisplayBitmapBytes(nWidth, nHeight)), headers);
+}
+
+std::uint64_t CBmpRows::HeldBytes(std::int32_t nWidth, std::int32_t nHeight) const
+{
+    // Counted as the bitmap the rows stand for, so that the memory limit
+    // refuses the same pictures whichever way the file is written.
+    return DisplayBitmapBytes(nWidth, nHeight);
+}
+
+bool CBmpRows::Begin(std::int32_t nWidth, std::int32_t nHeight, std::int32_t nHorizontalResolution,
+                     std::int32_t nVerticalResolution)
+{
+    // A load that starts over begins the file again.
+    m_bWrote = false;
+    m_strError.clear();
+    m_nWidth = nWidth;
+    m_nHeight = nHeight;
+    m_nRowsTaken = 0;
+    m_nHorizontal = nHorizontalResolution;
+    m_nVertical = nVerticalResolution;
+    m_nStride = static_cast<std::size_t>(DisplayBitmapBytes(nWidth, 1));
+    // The headers of the bitmap the load would otherwise make.
+    BITMAPINFOHEADER info{};
+    info.biSize = sizeof(BITMAPINFOHEADER);
+    info.biWidth = nWidth;
+    info.biHeight = nHeight;
+    info.biPlanes = 1;
+    info.biBitCount = 24;
+    info.biCompression = BI_RGB;
+    info.biXPelsPerMeter = nHorizontalResolution;
+    info.biYPelsPerMeter = nVerticalResolution;
+    BYTE headers[kBmpHeadersSize];
+    if (!MakeBmpHeaders(info, m_nStride * static_cast<std::size_t>(nHeight), headers)) {
+        m_strError = "the picture is too large for a BMP file";
+        return true;
+    }
+    WriteAt(headers, kBmpHeadersSize, 0);
+    return true;
+}
+
+void CBmpRows::TakeRows(const GdiBitmap& band, std::int32_t nRows)
+{
+    if (!m_strError.empty() || nRows <= 0 || band.nWidth != m_nWidth || band.bTopDown || nRows > band.nHeight ||
+        nRows > m_nHeight - m_nRowsTaken)
+        return;
+    // Rows 0 to nRows - 1 of a bottom-up band lie in one piece, the last
+    // first, as they lie in the file.
+    const std::int32_t last = m_nRowsTaken + nRows - 1;
+    const std::uint64_t offset =
+        kBmpHeadersSize + static_cast<std::uint64_t>(m_nHeight - 1 - last) * static_cast<std::uint64_t>(m_nStride);
+    if (WriteAt(band.Row(nRows - 1), static_cast<std::size_t>(nRows) * m_nStride, offset))
+        m_nRowsTaken += nRows;
+}
+
+HBITMAP CBmpRows::Finish()
+{
+    m_bWrote = m_strError.empty() && m_nHeight > 0 && m_nRowsTaken == m_nHeight;
+    return platform::CreateRgbBitmap(1, 1, m_nHorizontal, m_nVertical);
+}
+
+bool CBmpRows::WriteAt(const BYTE* pBytes, std::size_t nCount, std::uint64_t nOffset)
+{
+    while (nCount > 0) {
+        const ssize_t written = ::pwrite(m_fd, pBytes, nCount, static_cast<off_t>(nOffset));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            m_strError = std::string("write error: ") + std::strerror(written < 0 ? errno : ENOSPC);
+            return false;
+        }
+        pBytes += written;
+        nCount -= static_cast<std::size_t>(written);
+        nOffset += static_cast<std::uint64_t>(written);
+    }
+    return true;
+}
