@@ -31,24 +31,19 @@ std::vector<ColumnRange> CutColumns(const std::vector<BatchTap>& taps, std::size
                                     std::size_t most, std::size_t origin)
 {
     std::vector<ColumnRange> ranges;
-    ColumnRange range{begin, begin, 0, 0};
-    bool bEmpty = true;
+    ColumnRange range;
     for (std::size_t d = begin; d < end; ++d) {
         const std::size_t low = taps[d].nFirst - origin;
         const std::size_t high = low + 3 * std::size_t{taps[d].nCount};
-        if (!bEmpty && std::max(high, range.nHigh) - range.nLow > most) {
-            ranges.push_back(range);
+        if (d == begin || std::max(high, range.nHigh) - range.nLow > most) {
+            if (d != begin)
+                ranges.push_back(range);
             range = ColumnRange{d, d, low, high};
-        }
-        if (bEmpty) {
-            range.nLow = low;
-            range.nHigh = high;
-            bEmpty = false;
         }
         range.nHigh = std::max(range.nHigh, high);
         range.nEnd = d + 1;
     }
-    if (!bEmpty)
+    if (end > begin)
         ranges.push_back(range);
     return ranges;
 }
