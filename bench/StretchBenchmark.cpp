@@ -1,0 +1,139 @@
+// What a resize frame's stretch is made of: reading the picture, and the
+// arithmetic. Three figures for a picture stretched to fit 1920 x 1080, as
+// the viewer's resize frame does (bench/PaintBenchmark.cpp):
+//   ReadPicture        every byte of the picture read once, in the order it
+//                      lies in memory: the least a frame can cost, since
+//                      averaging reads every source pixel;
+//   StretchPicture     the stretch itself, into a window's surface;
+//   StretchArithmetic  the same stretch from a picture whose rows all share
+//                      one row's store, which stays in the nearest caches:
+//                      the arithmetic alone, with no wait on the memory.
+// Run on one core (`taskset -c N`) to compare the three; with more cores a
+// large stretch is shared among threads.
+#include "platform/core/gdi.h"
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+constexpr LONG kWindowWidth = 1920;
+constexpr LONG kWindowHeight = 1080;
+
+// Fine detail, so that no sum is trivially zero.
+void Fill(HBITMAP picture, LONG rows)
+{
+    for (LONG y = 0; y < rows; ++y) {
+        BYTE* row = picture->Row(y);
+        for (LONG x = 0; x < picture->nWidth * 3; ++x)
+            row[x] = static_cast<BYTE>((x * 7 + y * 13) ^ (x >> 3));
+    }
+}
+
+// A picture of the given size whose every row is the same store of one row.
+HBITMAP OneRowPicture(LONG width, LONG height)
+{
+    HBITMAP picture = platform::CreateRgbBitmap(width, 1);
+    if (picture == nullptr)
+        return nullptr;
+    Fill(picture, 1);
+    // Row(y) steps back nStride bytes a row from the last row's store: with
+    // no stride every row is the first.
+    picture->nHeight = height;
+    picture->header.biHeight = height;
+    picture->nStride = 0;
+    return picture;
+}
+
+void ReadPicture(benchmark::State& state)
+{
+    const LONG width = static_cast<LONG>(state.range(0));
+    const LONG height = static_cast<LONG>(state.range(1));
+    HBITMAP picture = platform::CreateRgbBitmap(width, height);
+    if (picture == nullptr) {
+        state.SkipWithError("no picture");
+        return;
+    }
+    Fill(picture, height);
+    // Rows lie one after another, the last picture row first.
+    const BYTE* bytes = picture->Row(height - 1);
+    const std::size_t size = picture->nStride * static_cast<std::size_t>(height);
+    // Added a cache line at a time in four running sums, so that the
+    // additions keep up with the memory.
+    for (auto _ : state) {
+        std::uint64_t sums[4] = {0, 0, 0, 0};
+        for (std::size_t i = 0; i + 64 <= size; i += 64)
+            for (std::size_t j = 0; j < 8; ++j) {
+                std::uint64_t word;
+                std::memcpy(&word, bytes + i + 8 * j, 8);
+                sums[j % 4] += word;
+            }
+        benchmark::DoNotOptimize(sums);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(size));
+    DeleteObject(picture);
+}
+
+void Stretch(benchmark::State& state, HBITMAP picture)
+{
+    HBITMAP surface = platform::ResizeSurface(nullptr, kWindowWidth, kWindowHeight);
+    HDC source = CreateCompatibleDC(nullptr);
+    HDC dest = CreateCompatibleDC(nullptr);
+    if (picture == nullptr || surface == nullptr || source == nullptr || dest == nullptr) {
+        state.SkipWithError("no picture or no surface");
+        DeleteDC(dest);
+        DeleteDC(source);
+        DeleteObject(surface);
+        return;
+    }
+    SelectObject(source, picture);
+    SelectObject(dest, surface);
+    const LONG w = picture->nWidth, h = picture->nHeight;
+    bool smaller = false;
+    for (auto _ : state) {
+        // Fitted as the viewer fits it, into a window a pixel smaller every
+        // other frame, as a resize does.
+        const LONG window = kWindowWidth - (smaller ? 1 : 0), windowHeight = kWindowHeight - (smaller ? 1 : 0);
+        const LONG W = std::min<LONG>(window, static_cast<LONG>(std::int64_t{windowHeight} * w / h));
+        const LONG H = static_cast<LONG>(std::int64_t{W} * h / w);
+        smaller = !smaller;
+        benchmark::DoNotOptimize(StretchBlt(dest, 0, 0, W, H, source, 0, 0, w, h, SRCCOPY));
+    }
+    DeleteDC(dest);
+    DeleteDC(source);
+    DeleteObject(surface);
+}
+
+void StretchPicture(benchmark::State& state)
+{
+    const LONG width = static_cast<LONG>(state.range(0));
+    const LONG height = static_cast<LONG>(state.range(1));
+    HBITMAP picture = platform::CreateRgbBitmap(width, height);
+    if (picture != nullptr)
+        Fill(picture, height);
+    Stretch(state, picture);
+    DeleteObject(picture);
+}
+
+void StretchArithmetic(benchmark::State& state)
+{
+    HBITMAP picture = OneRowPicture(static_cast<LONG>(state.range(0)), static_cast<LONG>(state.range(1)));
+    Stretch(state, picture);
+    DeleteObject(picture);
+}
+
+// The pictures of the viewer's paint benchmark that a frame averages.
+void PictureSizes(benchmark::internal::Benchmark* bench)
+{
+    bench->ArgNames({"w", "h"})->Args({4096, 4096})->Args({8000, 6000})->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(ReadPicture)->Apply(PictureSizes);
+BENCHMARK(StretchPicture)->Apply(PictureSizes)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(StretchArithmetic)->Apply(PictureSizes)->UseRealTime()->MeasureProcessCPUTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
