@@ -5,14 +5,12 @@
 // does, so nothing painted for the last size can be reused. Target: at most
 // 8 ms a frame (wall time, on one core); the CPU counter adds up all the
 // threads' time.
+#include "bench/FramePicture.h"
 #include "platform/core/gdi.h"
 #include "platform/window/window.h"
 
-#include <algorithm>
 #include <benchmark/benchmark.h>
-#include <cstdint>
 #include <cstdlib>
-#include <vector>
 
 namespace {
 
@@ -39,29 +37,14 @@ LRESULT PaintProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     if (dc != nullptr && job != nullptr && job->hPicture != nullptr) {
         const LONG w = job->hPicture->nWidth;
         const LONG h = job->hPicture->nHeight;
-        const LONG W = std::min<LONG>(client.right, static_cast<LONG>(std::int64_t{client.bottom} * w / h));
-        const LONG H = static_cast<LONG>(std::int64_t{W} * h / w);
+        const bench::FittedSize fit = bench::FitIntoWindow(w, h, client.right, client.bottom);
         HDC memory = CreateCompatibleDC(dc);
         SelectObject(memory, job->hPicture);
-        StretchBlt(dc, 0, 0, W, H, memory, 0, 0, w, h, SRCCOPY);
+        StretchBlt(dc, 0, 0, fit.nWidth, fit.nHeight, memory, 0, 0, w, h, SRCCOPY);
         DeleteDC(memory);
     }
     EndPaint(window, &paint);
     return 0;
-}
-
-// A picture of fine detail, so that a filter has work to do.
-HBITMAP MakePicture(LONG width, LONG height)
-{
-    HBITMAP picture = platform::CreateRgbBitmap(width, height);
-    if (picture == nullptr)
-        return nullptr;
-    for (LONG y = 0; y < height; ++y) {
-        BYTE* row = picture->Row(y);
-        for (LONG x = 0; x < width * 3; ++x)
-            row[x] = static_cast<BYTE>((x * 7 + y * 13) ^ (x >> 3));
-    }
-    return picture;
 }
 
 HWND MakeWindow(PaintJob* job)
@@ -84,7 +67,7 @@ HWND MakeWindow(PaintJob* job)
 void BenchPaint(benchmark::State& state)
 {
     PaintJob job;
-    job.hPicture = MakePicture(static_cast<LONG>(state.range(0)), static_cast<LONG>(state.range(1)));
+    job.hPicture = bench::MakeDetailPicture(static_cast<LONG>(state.range(0)), static_cast<LONG>(state.range(1)));
     HWND window = MakeWindow(&job);
     if (job.hPicture == nullptr || window == nullptr) {
         state.SkipWithError("no picture or no window");

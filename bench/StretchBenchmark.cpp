@@ -10,9 +10,9 @@
 //                      the arithmetic alone, with no wait on the memory.
 // Run on one core (`taskset -c N`) to compare the three; with more cores a
 // large stretch is shared among threads.
+#include "bench/FramePicture.h"
 #include "platform/core/gdi.h"
 
-#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdint>
 #include <cstring>
@@ -22,23 +22,12 @@ namespace {
 constexpr LONG kWindowWidth = 1920;
 constexpr LONG kWindowHeight = 1080;
 
-// Fine detail, so that no sum is trivially zero.
-void Fill(HBITMAP picture, LONG rows)
-{
-    for (LONG y = 0; y < rows; ++y) {
-        BYTE* row = picture->Row(y);
-        for (LONG x = 0; x < picture->nWidth * 3; ++x)
-            row[x] = static_cast<BYTE>((x * 7 + y * 13) ^ (x >> 3));
-    }
-}
-
 // A picture of the given size whose every row is the same store of one row.
 HBITMAP OneRowPicture(LONG width, LONG height)
 {
-    HBITMAP picture = platform::CreateRgbBitmap(width, 1);
+    HBITMAP picture = bench::MakeDetailPicture(width, 1);
     if (picture == nullptr)
         return nullptr;
-    Fill(picture, 1);
     // Row(y) steps back nStride bytes a row from the last row's store: with
     // no stride every row is the first.
     picture->nHeight = height;
@@ -51,12 +40,11 @@ void ReadPicture(benchmark::State& state)
 {
     const LONG width = static_cast<LONG>(state.range(0));
     const LONG height = static_cast<LONG>(state.range(1));
-    HBITMAP picture = platform::CreateRgbBitmap(width, height);
+    HBITMAP picture = bench::MakeDetailPicture(width, height);
     if (picture == nullptr) {
         state.SkipWithError("no picture");
         return;
     }
-    Fill(picture, height);
     // Rows lie one after another, the last picture row first.
     const BYTE* bytes = picture->Row(height - 1);
     const std::size_t size = picture->nStride * static_cast<std::size_t>(height);
@@ -95,11 +83,10 @@ void Stretch(benchmark::State& state, HBITMAP picture)
     for (auto _ : state) {
         // Fitted as the viewer fits it, into a window a pixel smaller every
         // other frame, as a resize does.
-        const LONG window = kWindowWidth - (smaller ? 1 : 0), windowHeight = kWindowHeight - (smaller ? 1 : 0);
-        const LONG W = std::min<LONG>(window, static_cast<LONG>(std::int64_t{windowHeight} * w / h));
-        const LONG H = static_cast<LONG>(std::int64_t{W} * h / w);
+        const LONG shrink = smaller ? 1 : 0;
+        const bench::FittedSize fit = bench::FitIntoWindow(w, h, kWindowWidth - shrink, kWindowHeight - shrink);
         smaller = !smaller;
-        benchmark::DoNotOptimize(StretchBlt(dest, 0, 0, W, H, source, 0, 0, w, h, SRCCOPY));
+        benchmark::DoNotOptimize(StretchBlt(dest, 0, 0, fit.nWidth, fit.nHeight, source, 0, 0, w, h, SRCCOPY));
     }
     DeleteDC(dest);
     DeleteDC(source);
@@ -108,11 +95,7 @@ void Stretch(benchmark::State& state, HBITMAP picture)
 
 void StretchPicture(benchmark::State& state)
 {
-    const LONG width = static_cast<LONG>(state.range(0));
-    const LONG height = static_cast<LONG>(state.range(1));
-    HBITMAP picture = platform::CreateRgbBitmap(width, height);
-    if (picture != nullptr)
-        Fill(picture, height);
+    HBITMAP picture = bench::MakeDetailPicture(static_cast<LONG>(state.range(0)), static_cast<LONG>(state.range(1)));
     Stretch(state, picture);
     DeleteObject(picture);
 }
