@@ -62,7 +62,7 @@ std::unique_ptr<BatchColumns> MakeBatchColumns(const Stretch& st)
         return nullptr;
     std::uint32_t nMostColumns = 0;
     for (const Span& span : st.rows.spans)
-        if (span.nCount > kMostRowsSummed)
+        if (span.nCount > kMostRowsSummed || span.nFirstWeight > kMostEdgeWeight || span.nLastWeight > kMostEdgeWeight)
             return nullptr;
     auto table = std::make_unique<BatchColumns>();
     table->vectors = vectors;

@@ -59,7 +59,7 @@ struct BatchColumns {
 
 // The batched average's tables, or null when it cannot take the stretch:
 // no AVX2, not 3-byte pixels into 4-byte ones, not averaged, or a sum that
-// would not fit its integers.
+// or weight that would not fit its integers.
 std::unique_ptr<BatchColumns> MakeBatchColumns(const Stretch& st);
 
 // Destination rows [begin, end) of a stretch whose pBatch is set.

@@ -67,48 +67,60 @@ QUARNEL_AVX512_INLINE void Transpose(__m512i r[16])
     }
 }
 
-// Thirty-two column sums of one destination row, from its source rows:
-// the rows between the first and the last added in 16 bits, then all
-// weighted in 32. Bytes past `mask` read as 0 and are never touched.
+// Sixty-four column sums of one destination row, from its source rows:
+// the rows between the first and the last added in 16 bits and weighted in
+// 32; the first and last rows' bytes paired value by value, (first, last),
+// and weighted in one multiply-add. Bytes past `mask` read as 0 and are
+// never touched.
 QUARNEL_AVX512_INLINE void SumRowBlock(std::uint32_t* out, const BYTE* const* rows, LONG count, std::size_t k,
-                                       __mmask32 mask, __m512i wFirst, __m512i wMiddle, __m512i wLast)
+                                       __mmask64 mask, __m512i wPair, __m512i wMiddle, const __m512i pairs[2])
 {
-    __m512i middle = _mm512_setzero_si512();
+    const auto low = static_cast<__mmask32>(mask);
+    const auto high = static_cast<__mmask32>(mask >> 32);
     for (LONG i = 0; i < count; ++i)
         _mm_prefetch(reinterpret_cast<const char*>(rows[i] + k + kPrefetch), _MM_HINT_T0);
-    for (LONG i = 1; i + 1 < count; ++i)
-        middle = _mm512_add_epi16(middle, _mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(mask, rows[i] + k)));
-    const __m256i first = _mm256_maskz_loadu_epi8(mask, rows[0] + k);
-    const __m256i last = _mm256_maskz_loadu_epi8(mask, rows[count - 1] + k);
-    const __m512i sums[2] = {
-        _mm512_add_epi32(
-            _mm512_add_epi32(_mm512_mullo_epi32(_mm512_cvtepu8_epi32(_mm256_castsi256_si128(first)), wFirst),
-                             _mm512_mullo_epi32(_mm512_cvtepu8_epi32(_mm256_castsi256_si128(last)), wLast)),
-            _mm512_mullo_epi32(_mm512_cvtepu16_epi32(_mm512_castsi512_si256(middle)), wMiddle)),
-        _mm512_add_epi32(
-            _mm512_add_epi32(_mm512_mullo_epi32(_mm512_cvtepu8_epi32(_mm256_extracti128_si256(first, 1)), wFirst),
-                             _mm512_mullo_epi32(_mm512_cvtepu8_epi32(_mm256_extracti128_si256(last, 1)), wLast)),
-            _mm512_mullo_epi32(_mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(middle, 1)), wMiddle)),
-    };
-    _mm512_storeu_si512(out + k, sums[0]);
-    _mm512_storeu_si512(out + k + 16, sums[1]);
+    __m512i middle[2] = {_mm512_setzero_si512(), _mm512_setzero_si512()};
+    for (LONG i = 1; i + 1 < count; ++i) {
+        middle[0] = _mm512_add_epi16(middle[0], _mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(low, rows[i] + k)));
+        middle[1] = _mm512_add_epi16(middle[1], _mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(high, rows[i] + k + 32)));
+    }
+    const __m512i first = _mm512_maskz_loadu_epi8(mask, rows[0] + k);
+    const __m512i last = _mm512_maskz_loadu_epi8(mask, rows[count - 1] + k);
+    // Pairs of bytes, a 128-bit lane of values at a time, then lane q of
+    // each with its other half, widened into 16-bit pairs.
+    const __m512i low8 = _mm512_unpacklo_epi8(first, last);
+    const __m512i high8 = _mm512_unpackhi_epi8(first, last);
+    const __m512i lanes[2] = {_mm512_permutex2var_epi64(low8, pairs[0], high8),
+                              _mm512_permutex2var_epi64(low8, pairs[1], high8)};
+    for (int q = 0; q < 4; ++q) {
+        const __m512i pair = _mm512_cvtepu8_epi16(q % 2 == 0 ? _mm512_castsi512_si256(lanes[q / 2])
+                                                             : _mm512_extracti64x4_epi64(lanes[q / 2], 1));
+        const __m256i half =
+            q % 2 == 0 ? _mm512_castsi512_si256(middle[q / 2]) : _mm512_extracti64x4_epi64(middle[q / 2], 1);
+        const __m512i sum =
+            _mm512_add_epi32(_mm512_madd_epi16(pair, wPair), _mm512_mullo_epi32(_mm512_cvtepu16_epi32(half), wMiddle));
+        _mm512_storeu_si512(out + k + 16 * q, sum);
+    }
 }
 
 // The column sums [0, n) of one destination row, and 0 up to the next
-// multiple of 32.
+// multiple of 64.
 QUARNEL_AVX512 void SumRow(std::uint32_t* out, const BYTE* const* rows, const Span& span, std::size_t n)
 {
     const LONG count = span.nCount;
-    const __m512i wFirst = _mm512_set1_epi32(static_cast<int>(span.nFirstWeight));
-    const __m512i wMiddle = _mm512_set1_epi32(static_cast<int>(span.nMiddleWeight));
     // A single row is its own last: its weight is counted once.
-    const __m512i wLast = _mm512_set1_epi32(count > 1 ? static_cast<int>(span.nLastWeight) : 0);
+    const std::uint32_t lastWeight = count > 1 ? span.nLastWeight : 0;
+    const __m512i wPair = _mm512_set1_epi32(static_cast<int>(lastWeight << 16 | span.nFirstWeight));
+    const __m512i wMiddle = _mm512_set1_epi32(static_cast<int>(span.nMiddleWeight));
+    // The 64-bit halves of lanes q and q + 1 of the byte pairs, low and high
+    // in turn.
+    const __m512i pairs[2] = {_mm512_setr_epi64(0, 1, 8, 9, 2, 3, 10, 11),
+                              _mm512_setr_epi64(4, 5, 12, 13, 6, 7, 14, 15)};
     std::size_t k = 0;
-    for (; k + 32 <= n; k += 32)
-        SumRowBlock(out, rows, count, k, ~__mmask32{0}, wFirst, wMiddle, wLast);
+    for (; k + 64 <= n; k += 64)
+        SumRowBlock(out, rows, count, k, ~__mmask64{0}, wPair, wMiddle, pairs);
     if (k < n)
-        SumRowBlock(out, rows, count, k, static_cast<__mmask32>((std::uint64_t{1} << (n - k)) - 1), wFirst, wMiddle,
-                    wLast);
+        SumRowBlock(out, rows, count, k, (std::uint64_t{1} << (n - k)) - 1, wPair, wMiddle, pairs);
 }
 
 // The low (h = 0) or high eight of sixteen 32-bit values, as doubles.

@@ -16,6 +16,9 @@ namespace platform {
 
 // Rows between the first and last that 16-bit sums can add: 257 x 255 fits.
 constexpr LONG kMostRowsSummed = 259;
+// The largest weight of a first or last row: the kernels multiply them in
+// signed 16 bits. Only a destination that tall weighs a row more.
+constexpr std::uint32_t kMostEdgeWeight = 32767;
 // How far ahead of the sums each source row is fetched.
 constexpr std::size_t kPrefetch = 1024;
 

@@ -93,6 +93,7 @@ TEST(StretchBlt, DrawsWhatTheReferenceDraws)
         {"a column wider than a piece of columns", Detail, 2000, 20, 0, 0, 2000, 20, 3, 17, true},
         {"more source rows a row than 16 bits add", Detail, 10, 600, 0, 0, 10, 600, 3, 2, true},
         {"a divisor past 2^28 into a surface", Detail, 8, 8, 0, 0, 20000, 14000, 3, 2, true},
+        {"row weights past 16 bits into a surface", Detail, 3, 40000, 0, 0, 3, 40000, 2, 33000, true},
     };
     // Each of the processor's ways of averaging into a surface draws the
     // same: the widest vectors, AVX2, and the plain path.
