@@ -169,10 +169,12 @@ QUARNEL_AVX2 void AverageBatch(const Stretch& st, const BatchColumns& table, std
                 Transpose(block);
                 const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(narrow.nEnd - d)), lanes);
                 for (std::size_t b = 0; b < nRows; ++b)
-                    _mm256_maskstore_epi32(reinterpret_cast<int*>(DestRow(st, r0 + b) + d * 4), mask, block[b]);
+                    _mm256_maskstore_epi32(reinterpret_cast<int*>(buffers.pixels.data() + b * table.taps.size() + d),
+                                           mask, block[b]);
             }
         }
     }
+    CopyBatchRows(st, table, r0, nRows, buffers);
 }
 
 } // namespace

@@ -207,10 +207,11 @@ QUARNEL_AVX512 void AverageBatch(const Stretch& st, const BatchColumns& table, s
                 const std::size_t n16 = std::min<std::size_t>(16, narrow.nEnd - d);
                 const __mmask16 mask = static_cast<__mmask16>((1u << n16) - 1);
                 for (std::size_t b = 0; b < nRows; ++b)
-                    _mm512_mask_storeu_epi32(DestRow(st, r0 + b) + d * 4, mask, block[b]);
+                    _mm512_mask_storeu_epi32(buffers.pixels.data() + b * table.taps.size() + d, mask, block[b]);
             }
         }
     }
+    CopyBatchRows(st, table, r0, nRows, buffers);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -28,6 +29,10 @@ struct BatchBuffers {
     std::vector<std::uint32_t> sums;    // a batch's rows of a wide piece's sums
     std::vector<std::uint32_t> turned;  // a narrow piece's sums, a batch of rows a value
     std::vector<std::uint32_t> columns; // a narrow piece's pixels, a batch of rows a column
+    // The batch's pixels, a row of the destination's columns after another:
+    // they go out to the surface a whole row at a time, in the order of its
+    // memory, rather than a block of columns of each row at a time.
+    std::vector<std::uint32_t> pixels;
 };
 
 // Sizes a thread's buffers for a table and batches of `rows` rows, whose
@@ -44,7 +49,17 @@ inline std::size_t FitBuffers(BatchBuffers& buffers, const BatchColumns& table, 
     fit(buffers.sums, rows * stride);
     fit(buffers.turned, up(table.nMostNarrowValues, rows) * rows);
     fit(buffers.columns, up(table.nMostColumns, rows) * rows);
+    fit(buffers.pixels, rows * table.taps.size());
     return stride;
+}
+
+// Copies a batch's pixels into its destination rows.
+inline void CopyBatchRows(const Stretch& st, const BatchColumns& table, std::size_t r0, std::size_t nRows,
+                          const BatchBuffers& buffers)
+{
+    const std::size_t width = table.taps.size();
+    for (std::size_t b = 0; b < nRows; ++b)
+        std::memcpy(DestRow(st, r0 + b), buffers.pixels.data() + b * width, width * 4);
 }
 
 // Whether the processor (and the system) run each kernel.
