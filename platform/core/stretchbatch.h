@@ -58,8 +58,8 @@ struct BatchColumns {
 };
 
 // The batched average's tables, or null when it cannot take the stretch:
-// no AVX2, not 3-byte pixels into 4-byte ones, not averaged, or a sum that
-// or weight that would not fit its integers.
+// no AVX2, not 3-byte pixels into 4-byte ones, not averaged, or a sum or a
+// weight that would not fit its integers.
 std::unique_ptr<BatchColumns> MakeBatchColumns(const Stretch& st);
 
 // Destination rows [begin, end) of a stretch whose pBatch is set.

@@ -86,8 +86,8 @@ QUARNEL_AVX512_INLINE void SumRowBlock(std::uint32_t* out, const BYTE* const* ro
     }
     const __m512i first = _mm512_maskz_loadu_epi8(mask, rows[0] + k);
     const __m512i last = _mm512_maskz_loadu_epi8(mask, rows[count - 1] + k);
-    // Pairs of bytes, a 128-bit lane of values at a time, then lane q of
-    // each with its other half, widened into 16-bit pairs.
+    // The bytes paired within each 128-bit lane, put in the order of the
+    // values, and widened into 16-bit pairs.
     const __m512i low8 = _mm512_unpacklo_epi8(first, last);
     const __m512i high8 = _mm512_unpackhi_epi8(first, last);
     const __m512i lanes[2] = {_mm512_permutex2var_epi64(low8, pairs[0], high8),
@@ -112,8 +112,9 @@ QUARNEL_AVX512 void SumRow(std::uint32_t* out, const BYTE* const* rows, const Sp
     const std::uint32_t lastWeight = count > 1 ? span.nLastWeight : 0;
     const __m512i wPair = _mm512_set1_epi32(static_cast<int>(lastWeight << 16 | span.nFirstWeight));
     const __m512i wMiddle = _mm512_set1_epi32(static_cast<int>(span.nMiddleWeight));
-    // The 64-bit halves of lanes q and q + 1 of the byte pairs, low and high
-    // in turn.
+    // Lane q of the low unpack pairs values 16q .. 16q + 7, lane q of the
+    // high one 16q + 8 .. 16q + 15: these picks of 64-bit halves put lanes 0
+    // and 1 (then 2 and 3) of both in the order of the values.
     const __m512i pairs[2] = {_mm512_setr_epi64(0, 1, 8, 9, 2, 3, 10, 11),
                               _mm512_setr_epi64(4, 5, 12, 13, 6, 7, 14, 15)};
     std::size_t k = 0;

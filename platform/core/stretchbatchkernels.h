@@ -17,8 +17,9 @@ namespace platform {
 
 // Rows between the first and last that 16-bit sums can add: 257 x 255 fits.
 constexpr LONG kMostRowsSummed = 259;
-// The largest weight of a first or last row: the kernels multiply them in
-// signed 16 bits. Only a destination that tall weighs a row more.
+// The largest weight of a first or last row: the AVX-512 kernel multiplies
+// them in signed 16 bits. A row weighs at most the destination's height, so
+// only a destination more than 32767 rows tall goes past it.
 constexpr std::uint32_t kMostEdgeWeight = 32767;
 // How far ahead of the sums each source row is fetched.
 constexpr std::size_t kPrefetch = 1024;
