@@ -11,6 +11,7 @@
 #include "platform/core/stretchaxis.h"
 #include "platform/core/stretchbatch.h"
 #include "platform/core/stretchjob.h"
+#include "platform/core/stretchpermute.h"
 #include "platform/core/threadpool.h"
 
 #include <algorithm>
@@ -210,7 +211,9 @@ void AverageRows(const Stretch& st, std::size_t begin, std::size_t end)
 
 void StretchRows(const Stretch& st, std::size_t begin, std::size_t end)
 {
-    if (st.pBatch != nullptr)
+    if (st.pPermute != nullptr)
+        platform::AverageByPermutes(st, begin, end);
+    else if (st.pBatch != nullptr)
         platform::AverageInBatches(st, begin, end);
     else if (st.columns.nDivisor == 1 && st.rows.nDivisor == 1)
         CopyNearestRows(st, begin, end);
@@ -313,7 +316,9 @@ BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdc
         st.nReciprocal =
             static_cast<std::uint64_t>(((static_cast<unsigned __int128>(1) << 64) + st.nDivisor - 1) / st.nDivisor);
 
-    const std::unique_ptr<platform::BatchColumns> batch = platform::MakeBatchColumns(st);
+    const std::unique_ptr<platform::PermuteColumns> permute = platform::MakePermuteColumns(st);
+    st.pPermute = permute.get();
+    const std::unique_ptr<platform::BatchColumns> batch = permute ? nullptr : platform::MakeBatchColumns(st);
     st.pBatch = batch.get();
     const std::size_t rows = st.rows.spans.size();
     const long long bytes =

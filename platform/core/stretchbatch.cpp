@@ -15,12 +15,12 @@ namespace {
 constexpr std::size_t kWideValues = 32768;
 constexpr std::size_t kNarrowValues = 384;
 
-std::atomic<BatchVectors> g_mostVectors{BatchVectors::Avx512};
+std::atomic<BatchVectors> g_mostVectors{BatchVectors::Avx512Vbmi};
 
 BatchVectors AvailableVectors()
 {
     if (HasAvx512())
-        return BatchVectors::Avx512;
+        return HasAvx512Vbmi() ? BatchVectors::Avx512Vbmi : BatchVectors::Avx512;
     return HasAvx2() ? BatchVectors::Avx2 : BatchVectors::None;
 }
 
@@ -55,9 +55,15 @@ void LimitBatchVectors(BatchVectors most)
     g_mostVectors = most;
 }
 
+BatchVectors UsableBatchVectors()
+{
+    return std::min(AvailableVectors(), g_mostVectors.load());
+}
+
 std::unique_ptr<BatchColumns> MakeBatchColumns(const Stretch& st)
 {
-    const BatchVectors vectors = std::min(AvailableVectors(), g_mostVectors.load());
+    // The batches go no wider than plain AVX-512.
+    const BatchVectors vectors = std::min(UsableBatchVectors(), BatchVectors::Avx512);
     if (vectors == BatchVectors::None || st.source->nPixelBytes != 3 || st.dest->nPixelBytes != 4 || st.nDivisor == 1)
         return nullptr;
     std::uint32_t nMostColumns = 0;

@@ -19,12 +19,17 @@ namespace platform {
 // bands of rows given to threads are best a multiple of it.
 constexpr std::size_t kBatchRows = 16;
 
-// The widest vectors the batched average uses.
-enum class BatchVectors { None, Avx2, Avx512 };
+// The widest vectors the averages into a surface use: AVX-512 with byte
+// permutes and 16-bit dot products runs the row kernel of stretchpermute.h,
+// the others the batches.
+enum class BatchVectors { None, Avx2, Avx512, Avx512Vbmi };
 
 // The widest vectors later stretches may use, at most what the processor
 // has: tests run each kernel with it.
 void LimitBatchVectors(BatchVectors most);
+
+// The widest vectors this processor has, within that limit.
+BatchVectors UsableBatchVectors();
 
 // What one destination column reads of a row's column sums: the values from
 // nFirst (counted from the axis's first source column, three a pixel), one

@@ -34,6 +34,13 @@ bool HasAvx512()
     return bHas;
 }
 
+bool HasAvx512Vbmi()
+{
+    static const bool bHas =
+        HasAvx512() && __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vnni");
+    return bHas;
+}
+
 namespace {
 
 // Sixteen rows of sixteen 32-bit values turned on their side: value i of
@@ -229,6 +236,11 @@ void AverageBatches512(const Stretch& st, std::size_t begin, std::size_t end)
 #else
 
 bool HasAvx512()
+{
+    return false;
+}
+
+bool HasAvx512Vbmi()
 {
     return false;
 }

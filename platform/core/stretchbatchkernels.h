@@ -66,6 +66,8 @@ inline void CopyBatchRows(const Stretch& st, const BatchColumns& table, std::siz
 // Whether the processor (and the system) run each kernel.
 bool HasAvx512();
 bool HasAvx2();
+// AVX-512's byte permutes and 16-bit dot products too.
+bool HasAvx512Vbmi();
 
 // Destination rows [begin, end) of a stretch whose pBatch is set.
 void AverageBatches512(const Stretch& st, std::size_t begin, std::size_t end);

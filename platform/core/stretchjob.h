@@ -12,6 +12,7 @@
 namespace platform {
 
 struct BatchColumns;
+struct PermuteColumns;
 
 struct Stretch {
     GdiBitmap* dest;
@@ -29,6 +30,9 @@ struct Stretch {
     // The column tables of the batched average, when it can take this
     // stretch (see stretchbatch.h).
     const BatchColumns* pBatch = nullptr;
+    // The tables of the row kernel that permutes bytes, when it can take
+    // this stretch (see stretchpermute.h); it goes before the batches.
+    const PermuteColumns* pPermute = nullptr;
 };
 
 // The first destination pixel of the stretch's destination row r.

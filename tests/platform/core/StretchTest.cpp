@@ -94,14 +94,24 @@ TEST(StretchBlt, DrawsWhatTheReferenceDraws)
         {"more source rows a row than 16 bits add", Detail, 10, 600, 0, 0, 10, 600, 3, 2, true},
         {"a divisor past 2^28 into a surface", Detail, 8, 8, 0, 0, 20000, 14000, 3, 2, true},
         {"row weights past 16 bits into a surface", Detail, 3, 40000, 0, 0, 3, 40000, 2, 33000, true},
+        // With AVX-512's byte permutes the average works a destination row
+        // at a time, sixteen values from 128 bytes of each source row:
+        // the most pixels that reach, rows read past a vector's end, rows
+        // outside the source, and a row of groups with some left over.
+        {"seven source pixels a pixel both ways", Detail, 70, 56, 0, 0, 70, 56, 10, 8, true},
+        {"just past what a permute reaches", Detail, 75, 60, 0, 0, 75, 60, 10, 8, true},
+        {"rows that end inside a vector's bytes", Detail, 101, 13, 0, 0, 101, 13, 23, 3, true},
+        {"rows outside the source, into a surface", Detail, 20, 20, 2, -30, 20, 50, 7, 10, true},
+        {"a row of groups and some left over", Detail, 1000, 30, 0, 0, 1000, 30, 333, 9, true},
     };
     // Each of the processor's ways of averaging into a surface draws the
-    // same: the widest vectors, AVX2, and the plain path.
+    // same: byte permutes, the batches in AVX-512 and AVX2, and the plain
+    // path.
     struct Widest {
-        ~Widest() { platform::LimitBatchVectors(platform::BatchVectors::Avx512); }
+        ~Widest() { platform::LimitBatchVectors(platform::BatchVectors::Avx512Vbmi); }
     } restore;
-    for (const platform::BatchVectors vectors :
-         {platform::BatchVectors::Avx512, platform::BatchVectors::Avx2, platform::BatchVectors::None}) {
+    for (const platform::BatchVectors vectors : {platform::BatchVectors::Avx512Vbmi, platform::BatchVectors::Avx512,
+                                                 platform::BatchVectors::Avx2, platform::BatchVectors::None}) {
         platform::LimitBatchVectors(vectors);
         SCOPED_TRACE("vectors " + std::to_string(static_cast<int>(vectors)));
         for (const StretchCase& c : cases) {
