@@ -117,7 +117,7 @@ namespace {
 
 // How far ahead of its reads each source row is fetched: the processor's
 // own fetching ahead does not keep up with eight rows read at once.
-constexpr std::size_t kAhead = 1536;
+constexpr std::size_t kAhead = 1024;
 
 // A row's bytes from an offset that may lie past its end: the loads there
 // are masked and the fetches ahead never fault, but the address is made
@@ -157,11 +157,18 @@ QUARNEL_PERMUTE void AverageRow(const Stretch& st, const PermuteColumns& table, 
             const std::size_t v = 3 * g + q;
             const std::size_t base = table.bases[v];
             const __mmask64 lowLoad = table.loads[2 * v], highLoad = table.loads[2 * v + 1];
+            // Masked loads cost more: only a row's last vectors take them.
+            const bool whole = (lowLoad & highLoad) == ~__mmask64{0};
             __m512i low[R], high[R];
 #pragma GCC unroll 8
             for (int i = 0; i < R; ++i) {
-                low[i] = _mm512_maskz_loadu_epi8(lowLoad, Past(in[i], base));
-                high[i] = _mm512_maskz_loadu_epi8(highLoad, Past(in[i], base + 64));
+                if (whole) {
+                    low[i] = _mm512_loadu_si512(in[i] + base);
+                    high[i] = _mm512_loadu_si512(in[i] + base + 64);
+                } else {
+                    low[i] = _mm512_maskz_loadu_epi8(lowLoad, Past(in[i], base));
+                    high[i] = _mm512_maskz_loadu_epi8(highLoad, Past(in[i], base + 64));
+                }
                 _mm_prefetch(static_cast<const char*>(Past(in[i], base + kAhead)), _MM_HINT_T0);
                 _mm_prefetch(static_cast<const char*>(Past(in[i], base + kAhead + 64)), _MM_HINT_T0);
             }
