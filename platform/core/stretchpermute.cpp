@@ -19,9 +19,11 @@ namespace platform {
 
 namespace {
 
-constexpr std::size_t kValues = 16;      // values a vector
+// Five pixels' values a vector, its last lane idle: five pixels reach
+// less far than five and a third, so more reductions fit a window.
+constexpr std::size_t kValues = 15;
 constexpr std::size_t kWindow = 128;     // source bytes a vector's permutes choose from
-constexpr std::size_t kGroupPixels = 16; // destination pixels of three vectors
+constexpr std::size_t kGroupPixels = 15; // destination pixels of three vectors
 
 // The weight of a span's i-th source pixel.
 std::int16_t WeightOf(const Span& span, LONG i)
@@ -54,8 +56,8 @@ std::unique_ptr<PermuteColumns> MakePermuteColumns(const Stretch& st)
         if (span.nCount > kMostPermutedPixels)
             return nullptr;
     // A value's 16-bit weights, and the 32-bit sums of its first, middle
-    // and last rows: at most six middle rows of 255 times the divisor.
-    if (std::uint64_t{255} * 6 * st.columns.nDivisor >= (std::uint64_t{1} << 31))
+    // and last rows: at most eight middle rows of 255 times the divisor.
+    if (std::uint64_t{255} * (kMostPermutedPixels - 2) * st.columns.nDivisor >= (std::uint64_t{1} << 31))
         return nullptr;
     const std::vector<Span>& columns = st.columns.spans;
     LONG nMostCount = 1;
@@ -136,11 +138,12 @@ QUARNEL_PERMUTE void AverageRow(const Stretch& st, const PermuteColumns& table, 
         in[i] = st.source->Row(row.nFirst + i);
     const __mmask64 lowBytes = 0x5555555555555555ull;
     const __m512i six = _mm512_set1_epi8(6);
-    // Three bytes a pixel spread to four, the fourth 255.
+    // Three bytes a pixel spread to four, the fourth 255: pixel p of a
+    // group is pixel p % 5 of its vector's sixteen bytes.
     alignas(64) static constexpr std::uint8_t kSpread[64] = {
-        0,  1,  2,  0,  3,  4,  5,  0,  6,  7,  8,  0,  9,  10, 11, 0,  12, 13, 14, 0,  15, 16,
-        17, 0,  18, 19, 20, 0,  21, 22, 23, 0,  24, 25, 26, 0,  27, 28, 29, 0,  30, 31, 32, 0,
-        33, 34, 35, 0,  36, 37, 38, 0,  39, 40, 41, 0,  42, 43, 44, 0,  45, 46, 47, 0};
+        0,  1,  2,  0,  3,  4,  5,  0,  6,  7,  8,  0,  9,  10, 11, 0,  12, 13, 14, 0,  16, 17,
+        18, 0,  19, 20, 21, 0,  22, 23, 24, 0,  25, 26, 27, 0,  28, 29, 30, 0,  32, 33, 34, 0,
+        35, 36, 37, 0,  38, 39, 40, 0,  41, 42, 43, 0,  44, 45, 46, 0,  0,  0,  0,  0};
     const __m512i spread = _mm512_load_si512(kSpread);
     const __m512i opaque = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
     const __m512d first = _mm512_set1_pd(row.nFirstWeight);
@@ -160,7 +163,7 @@ QUARNEL_PERMUTE void AverageRow(const Stretch& st, const PermuteColumns& table, 
             // Masked loads cost more: only a row's last vectors take them.
             const bool whole = (lowLoad & highLoad) == ~__mmask64{0};
             __m512i low[R], high[R];
-#pragma GCC unroll 8
+#pragma GCC unroll 10
             for (int i = 0; i < R; ++i) {
                 if (whole) {
                     low[i] = _mm512_loadu_si512(in[i] + base);
@@ -175,7 +178,7 @@ QUARNEL_PERMUTE void AverageRow(const Stretch& st, const PermuteColumns& table, 
             __m512i index = _mm512_loadu_si512(table.indices.data() + 64 * v);
             const std::int16_t* weights = table.weights.data() + 32 * steps * v;
             __m512i sumFirst = _mm512_setzero_si512(), sumMiddle = sumFirst, sumLast = sumFirst;
-#pragma GCC unroll 4
+#pragma GCC unroll 5
             for (std::size_t k = 0; k < steps; ++k) {
                 const __m512i weight = _mm512_loadu_si512(weights + 32 * k);
                 sumFirst = _mm512_dpwssd_epi32(
@@ -185,9 +188,9 @@ QUARNEL_PERMUTE void AverageRow(const Stretch& st, const PermuteColumns& table, 
                         sumLast, _mm512_maskz_permutex2var_epi8(lowBytes, low[R - 1], index, high[R - 1]), weight);
                 if (R > 2) {
                     // The middle rows weigh the same: their bytes are added
-                    // first, at most 6 x 255 in 16 bits.
+                    // first, at most 8 x 255 in 16 bits.
                     __m512i bytes = _mm512_maskz_permutex2var_epi8(lowBytes, low[1], index, high[1]);
-#pragma GCC unroll 8
+#pragma GCC unroll 10
                     for (int i = 2; i < R - 1; ++i)
                         bytes =
                             _mm512_add_epi16(bytes, _mm512_maskz_permutex2var_epi8(lowBytes, low[i], index, high[i]));
@@ -218,7 +221,8 @@ QUARNEL_PERMUTE void AverageRow(const Stretch& st, const PermuteColumns& table, 
 
 using RowKernel = void (*)(const Stretch&, const PermuteColumns&, const Span&, BYTE*);
 constexpr RowKernel kKernels[kMostPermutedPixels] = {AverageRow<1>, AverageRow<2>, AverageRow<3>, AverageRow<4>,
-                                                     AverageRow<5>, AverageRow<6>, AverageRow<7>, AverageRow<8>};
+                                                     AverageRow<5>, AverageRow<6>, AverageRow<7>, AverageRow<8>,
+                                                     AverageRow<9>, AverageRow<10>};
 
 } // namespace
 

@@ -1,8 +1,8 @@
 // The average of a stretch worked one destination row at a time, straight
-// from the source rows it covers: a 512-bit vector holds sixteen of the
-// row's values (a pixel's three channels are three values), picks the
-// source bytes each of them covers out of 128 bytes of each source row with
-// one byte permute a pair of pixels, and weighs them in 16-bit multiply-adds.
+// from the source rows it covers: a 512-bit vector holds fifteen of the
+// row's values (five pixels of three channels), picks the source bytes each
+// of them covers out of 128 bytes of each source row with one byte permute
+// a pair of pixels, and weighs them in 16-bit multiply-adds.
 // Nothing is stored between the source rows and the destination row, so the
 // processor's work on one piece of a row overlaps the reading of the next.
 // The same exact integer average as the plain path, pixel for pixel.
@@ -18,14 +18,14 @@
 namespace platform {
 
 // The most source pixels one destination pixel may cover along each axis.
-constexpr LONG kMostPermutedPixels = 8;
+constexpr LONG kMostPermutedPixels = 10;
 
 // What each vector of a destination row's values reads: 128 bytes of every
 // source row from its base, the byte of each value's first two source
 // pixels there, and each step's weights, those of its next two pixels.
 struct PermuteColumns {
     std::size_t nSteps = 1;            // pairs of source pixels a destination pixel covers
-    std::size_t nGroups = 0;           // sixteen destination pixels: three vectors of values
+    std::size_t nGroups = 0;           // fifteen destination pixels: three vectors of values
     std::vector<std::uint32_t> bases;  // a vector's first source byte in a row
     std::vector<std::uint64_t> loads;  // the bytes of its two 64-byte loads inside the row
     std::vector<std::uint8_t> indices; // 64 a vector: two bytes for each of its values

@@ -98,8 +98,8 @@ TEST(StretchBlt, DrawsWhatTheReferenceDraws)
         // at a time, sixteen values from 128 bytes of each source row:
         // the most pixels that reach, rows read past a vector's end, rows
         // outside the source, and a row of groups with some left over.
-        {"seven source pixels a pixel both ways", Detail, 70, 56, 0, 0, 70, 56, 10, 8, true},
-        {"just past what a permute reaches", Detail, 75, 60, 0, 0, 75, 60, 10, 8, true},
+        {"nearly eight source pixels across, nine down", Detail, 79, 89, 0, 0, 79, 89, 10, 10, true},
+        {"just past what a permute reaches", Detail, 95, 95, 0, 0, 95, 95, 10, 10, true},
         {"rows that end inside a vector's bytes", Detail, 101, 13, 0, 0, 101, 13, 23, 3, true},
         {"rows outside the source, into a surface", Detail, 20, 20, 2, -30, 20, 50, 7, 10, true},
         {"a row of groups and some left over", Detail, 1000, 30, 0, 0, 1000, 30, 333, 9, true},
