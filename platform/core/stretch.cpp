@@ -37,6 +37,11 @@ using platform::Stretch;
 // its wall time. A 4096 x 4096 picture is stretched on one thread, fast
 // enough for a smooth resize.
 constexpr long long kBytesPerThread = 32 << 20;
+// The row kernel that permutes bytes works about as fast as one core reads:
+// a thread takes three times as much, so an 8000 x 6000 picture is
+// stretched on one, within a frame, for two thirds of the processor time
+// four would take.
+constexpr long long kPermutedBytesPerThread = 96 << 20;
 constexpr unsigned kMostThreads = 8;
 constexpr std::size_t kBandsPerThread = 4;
 
@@ -326,8 +331,9 @@ BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdc
         std::max<long long>(static_cast<long long>(rows), static_cast<long long>(st.rows.nHigh - st.rows.nLow));
     platform::ThreadPool& pool = platform::ThreadPool::Process();
     const unsigned threads = static_cast<unsigned>(
-        std::clamp<long long>(std::min<long long>(bytes / kBytesPerThread, static_cast<long long>(rows)), 1,
-                              std::min(kMostThreads, pool.Size())));
+        std::clamp<long long>(std::min<long long>(bytes / (permute ? kPermutedBytesPerThread : kBytesPerThread),
+                                                  static_cast<long long>(rows)),
+                              1, std::min(kMostThreads, pool.Size())));
     if (threads <= 1) {
         StretchRows(st, 0, rows);
         return TRUE;
