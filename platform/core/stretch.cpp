@@ -4,8 +4,10 @@
 // covers, column by column, then each destination pixel sums the columns it
 // covers; a table made once per call says which source pixels a destination
 // pixel covers along an axis, and with what weight. Into a window's surface,
-// on processors with AVX2 or AVX-512, the average is worked eight or sixteen
-// rows at a time (stretchbatch.h). Large stretches are shared by bands of
+// on processors with AVX-512's byte permutes, the average is worked a row at
+// a time straight from the source rows (stretchpermute.h); with AVX2 or
+// AVX-512 alone, or past what the permutes reach, eight or sixteen rows at
+// a time (stretchbatch.h). Large stretches are shared by bands of
 // destination rows among the process's pool of threads.
 #include "platform/core/gdi.h"
 #include "platform/core/stretchaxis.h"
