@@ -203,11 +203,8 @@ void AverageRows(const Stretch& st, std::size_t begin, std::size_t end)
                     out[c] =
                         static_cast<BYTE>((static_cast<unsigned __int128>(total[c] + st.nHalf) * st.nReciprocal) >> 64);
             } else {
-                // A quotient short of a half lies at least 1 / divisor >=
-                // 2^-40 below it, and the product errs by at most 2^-44; the
-                // nudge lies between the two.
                 for (int c = 0; c < 3; ++c)
-                    out[c] = static_cast<BYTE>(static_cast<double>(total[c]) * st.fInverse + (0.5 + 2e-13));
+                    out[c] = static_cast<BYTE>(static_cast<double>(total[c]) * st.fInverse + platform::kHalfUp);
             }
             if (destBytes == 4)
                 out[3] = 0xFF;

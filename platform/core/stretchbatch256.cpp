@@ -119,7 +119,7 @@ QUARNEL_AVX2 void AverageBatch(const Stretch& st, const BatchColumns& table, std
 {
     const __m256d middleWeight = _mm256_set1_pd(table.fMiddle);
     const __m256d inverse = _mm256_set1_pd(st.fInverse);
-    const __m256d half = _mm256_set1_pd(0.5 + 2e-13);
+    const __m256d half = _mm256_set1_pd(kHalfUp);
     const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const std::size_t low = static_cast<std::size_t>(st.columns.nLow) * 3;

@@ -166,9 +166,7 @@ QUARNEL_AVX512 void AverageBatch(const Stretch& st, const BatchColumns& table, s
 {
     const __m512d middleWeight = _mm512_set1_pd(table.fMiddle);
     const __m512d inverse = _mm512_set1_pd(st.fInverse);
-    // A quotient short of a half lies at least 1 / divisor >= 2^-40 below
-    // it, and the products err by at most 2^-44: the nudge lies between.
-    const __m512d half = _mm512_set1_pd(0.5 + 2e-13);
+    const __m512d half = _mm512_set1_pd(kHalfUp);
     const __m512i opaque = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
     const std::size_t low = static_cast<std::size_t>(st.columns.nLow) * 3;
     const BYTE* rows[kMostRowsSummed];

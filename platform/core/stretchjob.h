@@ -35,6 +35,12 @@ struct Stretch {
     const PermuteColumns* pPermute = nullptr;
 };
 
+// What a quotient in doubles adds before it is cut to an integer, so that
+// it rounds half up exactly: a quotient short of a half lies at least
+// 1 / divisor >= 2^-40 below it, and the products err by at most 2^-44;
+// the nudge lies between the two.
+constexpr double kHalfUp = 0.5 + 2e-13;
+
 // The first destination pixel of the stretch's destination row r.
 inline BYTE* DestRow(const Stretch& st, std::size_t r)
 {

@@ -118,7 +118,7 @@ std::unique_ptr<PermuteColumns> MakePermuteColumns(const Stretch& st)
 namespace {
 
 // How far ahead of its reads each source row is fetched: the processor's
-// own fetching ahead does not keep up with eight rows read at once.
+// own fetching ahead does not keep up with up to ten rows read at once.
 constexpr std::size_t kAhead = 1024;
 
 // A row's bytes from an offset that may lie past its end: the loads there
@@ -150,8 +150,7 @@ QUARNEL_PERMUTE void AverageRow(const Stretch& st, const PermuteColumns& table, 
     const __m512d middle = _mm512_set1_pd(row.nMiddleWeight);
     const __m512d last = _mm512_set1_pd(R > 1 ? row.nLastWeight : 0);
     const __m512d inverse = _mm512_set1_pd(st.fInverse);
-    // Rounded half up: see the plain path's quotient in doubles.
-    const __m512d half = _mm512_set1_pd(0.5 + 2e-13);
+    const __m512d half = _mm512_set1_pd(kHalfUp);
     const std::size_t steps = table.nSteps;
     const std::size_t width = st.columns.spans.size();
     for (std::size_t g = 0; g < table.nGroups; ++g) {

@@ -35,7 +35,8 @@ struct PermuteColumns {
 // The tables, or null when the kernel cannot take the stretch: a processor
 // without AVX-512's byte permutes and 16-bit dot products, not 3-byte pixels
 // into 4-byte ones, not averaged, a destination pixel that covers more than
-// kMostPermutedPixels source pixels either way, or a weight past 16 bits.
+// kMostPermutedPixels source pixels either way, five pixels whose source
+// bytes reach past a vector's 128, or a weight past 16 bits.
 std::unique_ptr<PermuteColumns> MakePermuteColumns(const Stretch& st);
 
 // Destination rows [begin, end) of a stretch whose pPermute is set.
