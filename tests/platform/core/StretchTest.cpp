@@ -61,6 +61,19 @@ HBITMAP Filled(int w, int h, COLORREF (*pattern)(int, int))
     return bitmap;
 }
 
+// The processor's ways of averaging into a surface, widest first: byte
+// permutes, the batches in AVX-512 and AVX2, and the plain path.
+constexpr platform::BatchVectors kEveryKernel[] = {platform::BatchVectors::Avx512Vbmi, platform::BatchVectors::Avx512,
+                                                   platform::BatchVectors::Avx2, platform::BatchVectors::None};
+
+// Leaves later stretches free to use the widest vectors again.
+struct WidestVectorsAfter {
+    WidestVectorsAfter() = default;
+    WidestVectorsAfter(const WidestVectorsAfter&) = delete;
+    WidestVectorsAfter& operator=(const WidestVectorsAfter&) = delete;
+    ~WidestVectorsAfter() { platform::LimitBatchVectors(platform::BatchVectors::Avx512Vbmi); }
+};
+
 struct StretchCase {
     const char* what;
     COLORREF (*pattern)(int, int);
@@ -96,7 +109,7 @@ TEST(StretchBlt, DrawsWhatTheReferenceDraws)
         {"a divisor past 2^28 into a surface", Detail, 8, 8, 0, 0, 20000, 14000, 3, 2, true},
         {"row weights past 16 bits into a surface", Detail, 3, 40000, 0, 0, 3, 40000, 2, 33000, true},
         // With AVX-512's byte permutes the average works a destination row
-        // at a time, sixteen values from 128 bytes of each source row:
+        // at a time, fifteen values from 128 bytes of each source row:
         // the most pixels that reach, rows read past a vector's end, rows
         // outside the source, and a row of groups with some left over.
         {"nearly eight source pixels across, nine down", Detail, 79, 89, 0, 0, 79, 89, 10, 10, true},
@@ -106,13 +119,9 @@ TEST(StretchBlt, DrawsWhatTheReferenceDraws)
         {"a row of groups and some left over", Detail, 1000, 30, 0, 0, 1000, 30, 333, 9, true},
     };
     // Each of the processor's ways of averaging into a surface draws the
-    // same: byte permutes, the batches in AVX-512 and AVX2, and the plain
-    // path.
-    struct Widest {
-        ~Widest() { platform::LimitBatchVectors(platform::BatchVectors::Avx512Vbmi); }
-    } restore;
-    for (const platform::BatchVectors vectors : {platform::BatchVectors::Avx512Vbmi, platform::BatchVectors::Avx512,
-                                                 platform::BatchVectors::Avx2, platform::BatchVectors::None}) {
+    // same.
+    const WidestVectorsAfter restore;
+    for (const platform::BatchVectors vectors : kEveryKernel) {
         platform::LimitBatchVectors(vectors);
         SCOPED_TRACE("vectors " + std::to_string(static_cast<int>(vectors)));
         for (const StretchCase& c : cases) {
@@ -146,9 +155,7 @@ TEST(StretchBlt, DrawsWhatTheReferenceDraws)
 // rectangles partly outside, each draws what the plain path draws.
 TEST(StretchBlt, EveryKernelDrawsWhatThePlainPathDraws)
 {
-    struct Widest {
-        ~Widest() { platform::LimitBatchVectors(platform::BatchVectors::Avx512Vbmi); }
-    } restore;
+    const WidestVectorsAfter restore;
     std::mt19937 random(7);
     const auto below = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
     for (int n = 0; n < 400; ++n) {
@@ -168,9 +175,7 @@ TEST(StretchBlt, EveryKernelDrawsWhatThePlainPathDraws)
             for (int x = 0; x < sw * 3; ++x)
                 source.hBitmap->Row(y)[x] = static_cast<BYTE>(random());
         std::vector<std::vector<BYTE>> drawn;
-        for (const platform::BatchVectors vectors :
-             {platform::BatchVectors::None, platform::BatchVectors::Avx2, platform::BatchVectors::Avx512,
-              platform::BatchVectors::Avx512Vbmi}) {
+        for (const platform::BatchVectors vectors : kEveryKernel) {
             platform::LimitBatchVectors(vectors);
             Drawing dest(platform::ResizeSurface(nullptr, dw + 3, dh + 3));
             const RECT all{0, 0, dw + 3, dh + 3};
@@ -179,8 +184,10 @@ TEST(StretchBlt, EveryKernelDrawsWhatThePlainPathDraws)
             drawn.emplace_back();
             for (int y = 0; y < dh + 3; ++y)
                 drawn.back().insert(drawn.back().end(), dest.hBitmap->Row(y), dest.hBitmap->Row(y) + (dw + 3) * 4);
-            ASSERT_EQ(drawn.back(), drawn.front()) << "vectors " << static_cast<int>(vectors);
         }
+        // The plain path draws last.
+        for (std::size_t k = 0; k + 1 < drawn.size(); ++k)
+            ASSERT_EQ(drawn[k], drawn.back()) << "vectors " << static_cast<int>(kEveryKernel[k]);
     }
 }
 
