@@ -1,7 +1,7 @@
 #include "psd/ParallelBands.h"
 
 #include "platform/core/gdi.h"
-#include "platform/core/workpool.h"
+#include "pixels/WorkPool.h"
 #include "psd/BigEndian.h"
 #include "psd/LoadMemory.h"
 #include "psd/PackBits.h"
@@ -41,7 +41,7 @@ std::int64_t BandRows(std::int32_t nWidth, bool bToSink = false)
 // The threads that decode bands: all there are, or a sink's few.
 std::size_t BandThreads(bool bToSink)
 {
-    return bToSink ? std::min(platform::TaskSlots(), kMostSinkThreads) : platform::TaskSlots();
+    return bToSink ? std::min(pixels::TaskSlots(), kMostSinkThreads) : pixels::TaskSlots();
 }
 
 // nCount bytes at offset of fd into pOut; false when the file ends first.
@@ -139,7 +139,7 @@ bool DecodeBandsInParallel(int fd, const std::vector<off_t>& rowStarts, const Sa
     };
     // One task a thread; the bands are taken in the order of their indices.
     std::atomic<std::size_t> next{0};
-    platform::RunTasks(threads, [&](std::size_t, std::size_t slot) {
+    pixels::RunTasks(threads, [&](std::size_t, std::size_t slot) {
         if (slot >= slots.size())
             return; // buffers for as many threads as tasks: the others decode it all
         for (std::size_t index = next.fetch_add(1); index < static_cast<std::size_t>(bands); index = next.fetch_add(1))
@@ -198,7 +198,7 @@ bool DecodesInParallel(const SampleGeometry& geometry, std::int32_t nWidth, std:
 {
     return geometry.nBytesPerSample == 1 && geometry.nChannels >= 1 && geometry.nChannels <= kMostChannels &&
            nWidth > 0 && nHeight > 0 && static_cast<std::int64_t>(nWidth) * nHeight >= kLeastParallelPixels &&
-           platform::TaskSlots() > 1;
+           pixels::TaskSlots() > 1;
 }
 
 std::uint64_t ParallelWorkingBytes(const SampleGeometry& geometry, std::int32_t nWidth, std::int32_t nHeight,
@@ -212,7 +212,7 @@ std::uint64_t ParallelWorkingBytes(const SampleGeometry& geometry, std::int32_t 
     // The row starts and, while they are worked out, the counts; the proof
     // holds less a thread than the decoding.
     return (rows + 1) * sizeof(off_t) + rows * 2 +
-           std::max(BandThreads(bBandBitmaps) * slot, platform::TaskSlots() * static_cast<std::uint64_t>(kReadBytes));
+           std::max(BandThreads(bBandBitmaps) * slot, pixels::TaskSlots() * static_cast<std::uint64_t>(kReadBytes));
 }
 
 std::optional<std::vector<off_t>> ReadRowStarts(int fd, off_t sectionStart, const SampleGeometry& geometry,
@@ -235,11 +235,11 @@ std::optional<std::vector<off_t>> ReadRowStarts(int fd, off_t sectionStart, cons
 bool ProveRowsInParallel(int fd, const std::vector<off_t>& rowStarts, const SampleGeometry& geometry,
                          std::int32_t nWidth, std::int32_t nHeight)
 {
-    std::vector<Slot> slots = MakeSlots(geometry, nWidth, 0, platform::TaskSlots());
+    std::vector<Slot> slots = MakeSlots(geometry, nWidth, 0, pixels::TaskSlots());
     const std::int64_t bandRows = BandRows(nWidth);
     const std::int64_t bands = (nHeight + bandRows - 1) / bandRows;
     std::atomic<bool> proven{true};
-    platform::RunTasks(static_cast<std::size_t>(bands * geometry.nChannels), [&](std::size_t index, std::size_t slot) {
+    pixels::RunTasks(static_cast<std::size_t>(bands * geometry.nChannels), [&](std::size_t index, std::size_t slot) {
         if (!proven.load(std::memory_order_relaxed))
             return;
         const auto c = static_cast<std::int64_t>(index) % geometry.nChannels;

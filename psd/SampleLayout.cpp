@@ -1,6 +1,6 @@
 #include "psd/SampleLayout.h"
 
-#include "platform/core/memory.h"
+#include "pixels/HugePages.h"
 
 #include <algorithm>
 #include <bit>
@@ -39,7 +39,7 @@ bool SampleGeometry::FromHeader(const PsdHeader& header, SampleGeometry& geometr
 
 CSampleBlock::CSampleBlock(std::size_t nBytes) : m_pBytes(new BYTE[nBytes])
 {
-    platform::AdviseHugePages(m_pBytes, nBytes);
+    pixels::AdviseHugePages(m_pBytes, nBytes);
 }
 
 CSampleBlock::~CSampleBlock()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks the include graph of the program's own code (everything but the
-# tests, benchmarks and fuzzers): the front ends (app/, tools/) stand above
+# tests, benchmarks and fuzzers): the ground floor (pixels/) includes
+# nothing else of the program; the front ends (app/, tools/) stand above
 # the conversion (render/), which stands above platform/core/; the reader
 # (psd/) stands above render/ and platform/core/; nothing includes app/ or
 # tools/ but themselves; the platform layer's rooms include only downwards
@@ -36,15 +37,16 @@ allow() {
   shift
   local allowed hits
   allowed="#include \"($(IFS='|'; echo "$*"))/"
-  hits=$(sources "$folder" | xargs -r grep -HnE '#include "(platform|psd|render|app|tools)/' |
+  hits=$(sources "$folder" | xargs -r grep -HnE '#include "(pixels|platform|psd|render|compositor|app|tools)/' |
     grep -vE "^[^:]+:[0-9]+:[[:space:]]*$allowed" || true)
   [ -z "$hits" ] || fail "$folder includes what it may not:"$'\n'"$hits"
 }
-allow platform platform
-allow render render platform/core
-allow psd psd render platform/core
-allow app app psd render platform
-allow tools tools psd render platform
+allow pixels pixels
+allow platform platform pixels
+allow render render platform/core pixels
+allow psd psd render compositor platform/core pixels
+allow app app psd render platform pixels
+allow tools tools psd render compositor platform pixels
 
 room core window framework main
 room window framework main

@@ -2,7 +2,7 @@
 # the window layer and the framework's common dialogs on Qt's offscreen
 # platform.
 quarnel_test(platform_core_tests platform/core/CrtTest.cpp platform/core/WaitingReadTest.cpp platform/core/GdiTest.cpp
-  platform/core/StretchTest.cpp platform/core/ThreadPoolTest.cpp platform/core/WorkPoolTest.cpp
+  platform/core/StretchTest.cpp
   LIBS quarnel_platform_core)
 if(QUARNEL_GUI)
   quarnel_test(platform_common_dialog_tests platform/framework/CommonDialogsTest.cpp app/LeakSuppressions.cpp

@@ -2,7 +2,7 @@
 // process's threads, written in order as the chunks finish.
 #include "tools/PngIdat.h"
 
-#include "platform/core/threadpool.h"
+#include "pixels/ThreadPool.h"
 #include "tools/PngBytes.h"
 #include "tools/PngChunkDeflate.h"
 #include "tools/PngRowFilter.h"
@@ -271,7 +271,7 @@ bool WritePngIdat(FILE* file, const std::shared_ptr<PngIdatJob>& job, std::strin
 {
     for (unsigned helper = 1; helper < job->plan.nThreads; ++helper) {
         try {
-            if (!platform::ThreadPool::Process().Post([job] { Help(job); }))
+            if (!pixels::CThreadPool::Process().Post([job] { Help(job); }))
                 break; // no pool: the writer compresses every chunk itself
         } catch (const std::bad_alloc&) {
             break;

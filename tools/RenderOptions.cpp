@@ -1,6 +1,6 @@
 #include "tools/RenderOptions.h"
 
-#include "platform/core/threadpool.h"
+#include "pixels/ThreadPool.h"
 #include "psd/MemoryLimit.h"
 #include "tools/PngWriter.h"
 
@@ -111,7 +111,7 @@ bool TakeValueOption(const std::vector<std::string>& arguments, std::size_t& i, 
 
 unsigned ProcessorCount()
 {
-    return platform::AffinityProcessorCount();
+    return pixels::AffinityProcessorCount();
 }
 
 std::optional<OutputFormat> FormatOfName(const std::string& name)

@@ -1,7 +1,7 @@
 // DIB sections: the bitmaps the program draws into and paints from, their
 // pixels in one store of bottom-up rows, as the device keeps them.
 #include "platform/core/gdi.h"
-#include "platform/core/memory.h"
+#include "pixels/HugePages.h"
 
 #include <algorithm>
 #include <cstring>
@@ -45,10 +45,24 @@ bool LayoutOf(const BITMAPINFO* pbmi, UINT usage, HANDLE hSection, DWORD offset,
     return true;
 }
 
+// A fresh store of nBytes for bitmap; false when memory runs out.
+bool NewStore(GdiBitmap& bitmap, std::size_t nBytes)
+{
+    BYTE* bytes = new (std::nothrow) BYTE[nBytes];
+    if (bytes == nullptr)
+        return false;
+    try {
+        bitmap.pBits.reset(bytes);
+    } catch (const std::bad_alloc&) {
+        return false; // reset has deleted the bytes
+    }
+    return true;
+}
+
 // A DIB section as CreateDIBSection makes it, in store when one is given
 // (of layout.nSize bytes) or else in fresh memory; bClear false leaves the
 // pixel bytes as they are and clears only the rows' padding.
-HBITMAP MakeDibSection(const BITMAPINFOHEADER& header, const DibLayout& layout, std::unique_ptr<BYTE[]> store,
+HBITMAP MakeDibSection(const BITMAPINFOHEADER& header, const DibLayout& layout, std::shared_ptr<BYTE[]> store,
                        bool bClear, void** ppvBits)
 {
     auto* bitmap = new (std::nothrow) GdiBitmap;
@@ -56,13 +70,11 @@ HBITMAP MakeDibSection(const BITMAPINFOHEADER& header, const DibLayout& layout, 
         return nullptr;
     if (store) {
         bitmap->pBits = std::move(store);
+    } else if (!NewStore(*bitmap, layout.nSize)) {
+        delete bitmap;
+        return nullptr;
     } else {
-        bitmap->pBits.reset(new (std::nothrow) BYTE[layout.nSize]);
-        if (!bitmap->pBits) {
-            delete bitmap;
-            return nullptr;
-        }
-        platform::AdviseHugePages(bitmap->pBits.get(), layout.nSize);
+        pixels::AdviseHugePages(bitmap->pBits.get(), layout.nSize);
     }
     BYTE* const bits = bitmap->pBits.get();
     if (bClear) {
@@ -76,6 +88,8 @@ HBITMAP MakeDibSection(const BITMAPINFOHEADER& header, const DibLayout& layout, 
     bitmap->nWidth = header.biWidth;
     bitmap->nHeight = header.biHeight;
     bitmap->nStride = layout.nStride;
+    bitmap->nXPelsPerMeter = header.biXPelsPerMeter;
+    bitmap->nYPelsPerMeter = header.biYPelsPerMeter;
     if (ppvBits != nullptr)
         *ppvBits = bits;
     return bitmap;
@@ -83,10 +97,10 @@ HBITMAP MakeDibSection(const BITMAPINFOHEADER& header, const DibLayout& layout, 
 
 // The pixel store of hBitmap, taken out of it, when it is a DIB section
 // that DeleteObject would delete and its store is nSize bytes; else null.
-std::unique_ptr<BYTE[]> TakeStoreOfSize(HBITMAP hBitmap, std::size_t nSize)
+std::shared_ptr<BYTE[]> TakeStoreOfSize(HBITMAP hBitmap, std::size_t nSize)
 {
     GdiBitmap* const bitmap = hBitmap;
-    if (bitmap == nullptr || bitmap->bStock || bitmap->nSelections > 0 || !bitmap->pBits ||
+    if (bitmap == nullptr || bitmap->bStock || bitmap->nSelections > 0 || bitmap->pBits.use_count() != 1 ||
         bitmap->nStride * static_cast<std::size_t>(bitmap->nHeight) != nSize)
         return nullptr;
     return std::move(bitmap->pBits);
@@ -110,7 +124,7 @@ HBITMAP platform::ReplaceDIBSectionToOverwrite(HBITMAP hRetiring, const BITMAPIN
         *ppvBits = nullptr;
     DibLayout layout;
     const bool valid = LayoutOf(pbmi, DIB_RGB_COLORS, nullptr, 0, layout);
-    std::unique_ptr<BYTE[]> store = valid ? TakeStoreOfSize(hRetiring, layout.nSize) : nullptr;
+    std::shared_ptr<BYTE[]> store = valid ? TakeStoreOfSize(hRetiring, layout.nSize) : nullptr;
     // The retiring bitmap goes before any fresh memory is asked for, so that
     // two pictures' stores are never held at once.
     if (hRetiring != nullptr)
@@ -161,8 +175,7 @@ HBITMAP platform::ResizeSurface(HBITMAP hSurface, LONG width, LONG height)
         auto* fresh = new (std::nothrow) GdiBitmap;
         if (fresh == nullptr)
             return nullptr;
-        fresh->pBits.reset(new (std::nothrow) BYTE[capacity]);
-        if (!fresh->pBits) {
+        if (!NewStore(*fresh, capacity)) {
             delete fresh;
             return nullptr;
         }
@@ -182,4 +195,23 @@ HBITMAP platform::ResizeSurface(HBITMAP hSurface, LONG width, LONG height)
     surface->header.biBitCount = 32;
     surface->header.biCompression = BI_RGB;
     return surface;
+}
+
+HBITMAP platform::BitmapOf(const pixels::Picture& picture)
+{
+    if (!picture.HasPixels())
+        return nullptr;
+    auto* bitmap = new (std::nothrow) GdiBitmap;
+    if (bitmap == nullptr)
+        return nullptr;
+    static_cast<pixels::Picture&>(*bitmap) = picture;
+    bitmap->header.biSize = sizeof(BITMAPINFOHEADER);
+    bitmap->header.biWidth = picture.nWidth;
+    bitmap->header.biHeight = picture.bTopDown ? -picture.nHeight : picture.nHeight;
+    bitmap->header.biPlanes = 1;
+    bitmap->header.biBitCount = static_cast<WORD>(picture.nPixelBytes * 8);
+    bitmap->header.biCompression = BI_RGB;
+    bitmap->header.biXPelsPerMeter = picture.nXPelsPerMeter;
+    bitmap->header.biYPelsPerMeter = picture.nYPelsPerMeter;
+    return bitmap;
 }

@@ -3,6 +3,7 @@
 // StretchBlt. Pixels are reached only through these calls.
 #pragma once
 
+#include "pixels/Picture.h"
 #include "platform/core/win32.h"
 
 #include <cstddef>
@@ -14,25 +15,13 @@ struct GdiObject {
     bool bStock = false;
 };
 
-// A 24-bit bitmap stored as the platform stores a bottom-up DIB section: the
-// last picture row first, 3 bytes a pixel in the order blue, green, red, each
-// row padded to a multiple of 4 bytes. A window's surface is stored as the
-// desktop draws it instead: top row first, 4 bytes a pixel (blue, green,
-// red, 255), so that showing it is a plain copy.
-struct GdiBitmap final : GdiObject {
+// A bitmap: a plain picture (pixels/Picture.h) with what the graphics calls
+// keep beside it. A DIB section is a 3-byte bottom-up picture; a window's
+// surface is stored as the desktop draws it instead: top row first, 4 bytes
+// a pixel (blue, green, red, 255), so that showing it is a plain copy.
+struct GdiBitmap final : GdiObject, pixels::Picture {
     BITMAPINFOHEADER header{};
-    LONG nWidth = 0;
-    LONG nHeight = 0;
-    std::size_t nStride = 0;
-    std::unique_ptr<BYTE[]> pBits;
     int nSelections = 0; // device contexts this bitmap is selected into
-    int nPixelBytes = 3;
-    bool bTopDown = false;
-    std::size_t nCapacity = 0; // bytes of a surface's store, which outlives its sizes
-
-    // Memory of picture row y (0 = top row).
-    BYTE* Row(LONG y);
-    const BYTE* Row(LONG y) const { return const_cast<GdiBitmap*>(this)->Row(y); }
 };
 
 namespace platform {
@@ -44,15 +33,13 @@ inline BYTE* PictureRow(BYTE* pTopRow, std::size_t nStride, LONG y)
     return pTopRow - static_cast<std::size_t>(y) * nStride;
 }
 
-} // namespace platform
+// A bitmap showing picture's pixels, sharing its store: what the painter
+// selects into a context to draw a picture the document keeps. Null when
+// the picture has no pixels or memory runs out; DeleteObject releases it,
+// and the picture keeps its store.
+HBITMAP BitmapOf(const pixels::Picture& picture);
 
-inline BYTE* GdiBitmap::Row(LONG y)
-{
-    // A window's surface is stored top row first, as the desktop draws it.
-    if (bTopDown)
-        return pBits.get() + static_cast<std::size_t>(y) * nStride;
-    return platform::PictureRow(pBits.get() + static_cast<std::size_t>(nHeight - 1) * nStride, nStride, y);
-}
+} // namespace platform
 
 struct GdiBrush final : GdiObject {
     COLORREF color = 0;

@@ -14,7 +14,7 @@
 #include "platform/core/stretchbatch.h"
 #include "platform/core/stretchjob.h"
 #include "platform/core/stretchpermute.h"
-#include "platform/core/threadpool.h"
+#include "pixels/ThreadPool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -228,7 +228,7 @@ void StretchRows(const Stretch& st, std::size_t begin, std::size_t end)
 // The rows shared among the pool's threads by bands taken in turn. The
 // caller takes bands too, so it never waits on a helper that has not
 // started: it waits only for the bands helpers have already begun.
-void StretchBands(platform::ThreadPool& pool, const Stretch& st, std::size_t rows, unsigned threads)
+void StretchBands(pixels::CThreadPool& pool, const Stretch& st, std::size_t rows, unsigned threads)
 {
     struct Shared {
         std::mutex mutex;
@@ -328,7 +328,7 @@ BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdc
     const long long bytes =
         static_cast<long long>(st.columns.nHigh - st.columns.nLow) * source->nPixelBytes *
         std::max<long long>(static_cast<long long>(rows), static_cast<long long>(st.rows.nHigh - st.rows.nLow));
-    platform::ThreadPool& pool = platform::ThreadPool::Process();
+    pixels::CThreadPool& pool = pixels::CThreadPool::Process();
     const unsigned threads = static_cast<unsigned>(
         std::clamp<long long>(std::min<long long>(bytes / (permute ? kPermutedBytesPerThread : kBytesPerThread),
                                                   static_cast<long long>(rows)),

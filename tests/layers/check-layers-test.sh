@@ -32,6 +32,8 @@ cases=(
   'tools/RenderCommand.cpp|app/QuarnelDlg.h|tools includes what it may not'
   'app/QuarnelDlg.cpp|tools/RenderCommand.h|app includes what it may not'
   'platform/core/crt.cpp|platform/window/window.h|platform/core includes a higher room'
+  'pixels/Picture.cpp|platform/core/win32.h|pixels includes what it may not'
+  'pixels/Turns.cpp|psd/PsdDocument.h|pixels includes what it may not'
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r file include words <<<"$entry"

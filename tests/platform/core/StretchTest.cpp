@@ -3,7 +3,7 @@
 // DIB section or a window's surface, at one or more device pixels a unit.
 #include "platform/core/gdi.h"
 #include "platform/core/stretchbatch.h"
-#include "platform/core/threadpool.h"
+#include "pixels/ThreadPool.h"
 #include "tests/support/ReferenceStretch.h"
 
 #include <future>
@@ -203,7 +203,7 @@ TEST(StretchBlt, FinishesWhenEveryPoolThreadStretchesAtOnce)
         return dest;
     };
     const auto alone = stretch();
-    platform::ThreadPool& pool = platform::ThreadPool::Process();
+    pixels::CThreadPool& pool = pixels::CThreadPool::Process();
     std::vector<std::shared_ptr<std::packaged_task<std::unique_ptr<Drawing>()>>> tasks;
     std::vector<std::future<std::unique_ptr<Drawing>>> drawn;
     for (unsigned t = 0; t < pool.Size() + 1; ++t) {

@@ -11,22 +11,22 @@
 #include <thread>
 #include <vector>
 
-namespace platform {
+namespace pixels {
 
 // The processors this process may run on (at least 1). The affinity mask,
 // unlike the machine's count, honours taskset and container limits.
 unsigned AffinityProcessorCount();
 
-class ThreadPool {
+class CThreadPool {
 public:
     // The process's pool: AffinityProcessorCount() threads, started on the
     // first Post.
-    static ThreadPool& Process();
+    static CThreadPool& Process();
 
-    explicit ThreadPool(unsigned nThreads);
-    ~ThreadPool();
-    ThreadPool(const ThreadPool&) = delete;
-    ThreadPool& operator=(const ThreadPool&) = delete;
+    explicit CThreadPool(unsigned nThreads);
+    ~CThreadPool();
+    CThreadPool(const CThreadPool&) = delete;
+    CThreadPool& operator=(const CThreadPool&) = delete;
 
     // Queues a task for the next free thread. False when the pool has no
     // thread and none can be started: the caller then does the work itself.
@@ -50,4 +50,4 @@ private:
     bool m_bStopping = false;
 };
 
-} // namespace platform
+} // namespace pixels

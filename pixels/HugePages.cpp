@@ -1,4 +1,4 @@
-#include "platform/core/memory.h"
+#include "pixels/HugePages.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -76,7 +76,7 @@ std::size_t AdvisedBytes(std::size_t nBytes)
 
 } // namespace
 
-namespace platform {
+namespace pixels {
 
 void AdviseHugePages(void* pBytes, std::size_t nBytes)
 {
@@ -94,4 +94,4 @@ void AdviseHugePages(void* pBytes, std::size_t nBytes)
 #endif
 }
 
-} // namespace platform
+} // namespace pixels

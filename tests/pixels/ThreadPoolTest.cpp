@@ -1,6 +1,6 @@
 // The process's thread pool: posted tasks all run, on threads of the pool,
 // and a pool that goes away first finishes what was posted.
-#include "platform/core/threadpool.h"
+#include "pixels/ThreadPool.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -13,8 +13,8 @@ namespace {
 
 TEST(ThreadPool, CountsTheProcessorsItMayRunOn)
 {
-    EXPECT_GE(platform::AffinityProcessorCount(), 1u);
-    EXPECT_EQ(platform::ThreadPool::Process().Size(), platform::AffinityProcessorCount());
+    EXPECT_GE(pixels::AffinityProcessorCount(), 1u);
+    EXPECT_EQ(pixels::CThreadPool::Process().Size(), pixels::AffinityProcessorCount());
 }
 
 TEST(ThreadPool, RunsEveryTaskOnNoMoreThreadsThanItHas)
@@ -31,7 +31,7 @@ TEST(ThreadPool, RunsEveryTaskOnNoMoreThreadsThanItHas)
         std::set<std::thread::id> threads;
         int finished = 0;
         {
-            platform::ThreadPool pool(c.nThreads);
+            pixels::CThreadPool pool(c.nThreads);
             for (int i = 0; i < c.nTasks; ++i) {
                 ASSERT_TRUE(pool.Post([&] {
                     const std::lock_guard<std::mutex> lock(mutex);
@@ -52,7 +52,7 @@ TEST(ThreadPool, FinishesWhatWasPostedBeforeItGoes)
 {
     std::atomic<int> finished{0};
     {
-        platform::ThreadPool pool(2);
+        pixels::CThreadPool pool(2);
         for (int i = 0; i < 100; ++i)
             ASSERT_TRUE(pool.Post([&] { finished.fetch_add(1); }));
     }
@@ -61,7 +61,7 @@ TEST(ThreadPool, FinishesWhatWasPostedBeforeItGoes)
 
 TEST(ThreadPool, APoolWithoutThreadsLeavesTheWorkToTheCaller)
 {
-    platform::ThreadPool pool(0);
+    pixels::CThreadPool pool(0);
     EXPECT_FALSE(pool.Post([] {}));
 }
 

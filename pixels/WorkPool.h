@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <functional>
 
-namespace platform {
+namespace pixels {
 
 // The most threads RunTasks runs a job's tasks on at once, the caller's
 // included: the pool's size plus one. Asking starts no thread.
@@ -20,4 +20,4 @@ std::size_t TaskSlots();
 // must not throw.
 void RunTasks(std::size_t nTasks, const std::function<void(std::size_t index, std::size_t slot)>& task);
 
-} // namespace platform
+} // namespace pixels

@@ -1,9 +1,9 @@
-#include "platform/core/threadpool.h"
+#include "pixels/ThreadPool.h"
 
 #include <sched.h>
 #include <system_error>
 
-namespace platform {
+namespace pixels {
 
 unsigned AffinityProcessorCount()
 {
@@ -15,15 +15,15 @@ unsigned AffinityProcessorCount()
     return hardware > 0 ? hardware : 1;
 }
 
-ThreadPool& ThreadPool::Process()
+CThreadPool& CThreadPool::Process()
 {
-    static ThreadPool pool(AffinityProcessorCount());
+    static CThreadPool pool(AffinityProcessorCount());
     return pool;
 }
 
-ThreadPool::ThreadPool(unsigned nThreads) : m_nThreads(nThreads) {}
+CThreadPool::CThreadPool(unsigned nThreads) : m_nThreads(nThreads) {}
 
-ThreadPool::~ThreadPool()
+CThreadPool::~CThreadPool()
 {
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
@@ -34,7 +34,7 @@ ThreadPool::~ThreadPool()
         thread.join();
 }
 
-bool ThreadPool::Post(std::function<void()> task)
+bool CThreadPool::Post(std::function<void()> task)
 {
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
@@ -54,7 +54,7 @@ bool ThreadPool::Post(std::function<void()> task)
     return true;
 }
 
-void ThreadPool::Run()
+void CThreadPool::Run()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
@@ -71,4 +71,4 @@ void ThreadPool::Run()
     }
 }
 
-} // namespace platform
+} // namespace pixels

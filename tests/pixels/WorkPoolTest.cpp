@@ -1,7 +1,7 @@
 // Jobs on the process's threads: every task of a job runs once, on a slot
 // of its own thread; callers on several threads share the pool; a forked
 // child, which has none of the pool's threads, still runs its tasks.
-#include "platform/core/workpool.h"
+#include "pixels/WorkPool.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -18,9 +18,9 @@ bool RunsEveryTaskOnce(std::size_t nTasks)
 {
     std::vector<std::atomic<int>> runs(nTasks);
     std::atomic<bool> slotsInRange{true};
-    platform::RunTasks(nTasks, [&](std::size_t index, std::size_t slot) {
+    pixels::RunTasks(nTasks, [&](std::size_t index, std::size_t slot) {
         runs[index].fetch_add(1);
-        if (slot >= platform::TaskSlots())
+        if (slot >= pixels::TaskSlots())
             slotsInRange = false;
     });
     for (const std::atomic<int>& count : runs)
@@ -31,7 +31,7 @@ bool RunsEveryTaskOnce(std::size_t nTasks)
 
 TEST(WorkPool, RunsEveryTaskOnce)
 {
-    EXPECT_GE(platform::TaskSlots(), 1u);
+    EXPECT_GE(pixels::TaskSlots(), 1u);
     for (const std::size_t tasks : {0u, 1u, 2u, 7u, 1000u})
         EXPECT_TRUE(RunsEveryTaskOnce(tasks)) << tasks << " tasks";
 }
@@ -64,7 +64,7 @@ TEST(WorkPool, AForkedChildRunsItsTasks)
     });
     const pid_t child = ::fork();
     if (child == 0)
-        ::_exit(RunsEveryTaskOnce(500) && platform::TaskSlots() == 1 ? 0 : 1);
+        ::_exit(RunsEveryTaskOnce(500) && pixels::TaskSlots() == 1 ? 0 : 1);
     stop = true;
     busy.join();
     ASSERT_GT(child, 0);

@@ -1,6 +1,6 @@
-#include "platform/core/workpool.h"
+#include "pixels/WorkPool.h"
 
-#include "platform/core/threadpool.h"
+#include "pixels/ThreadPool.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,7 +9,7 @@
 #include <mutex>
 #include <unistd.h>
 
-namespace platform {
+namespace pixels {
 
 namespace {
 
@@ -52,7 +52,7 @@ void TakeTasks(Job& job, std::size_t slot)
 
 std::size_t TaskSlots()
 {
-    return Forked() ? 1 : ThreadPool::Process().Size() + 1;
+    return Forked() ? 1 : CThreadPool::Process().Size() + 1;
 }
 
 void RunTasks(std::size_t nTasks, const std::function<void(std::size_t index, std::size_t slot)>& task)
@@ -67,9 +67,9 @@ void RunTasks(std::size_t nTasks, const std::function<void(std::size_t index, st
     auto job = std::make_shared<Job>();
     job->nTasks = nTasks;
     job->pTask = &task;
-    const std::size_t helpers = std::min<std::size_t>(nTasks - 1, ThreadPool::Process().Size());
+    const std::size_t helpers = std::min<std::size_t>(nTasks - 1, CThreadPool::Process().Size());
     for (std::size_t h = 0; h < helpers; ++h) {
-        if (!ThreadPool::Process().Post([job] { TakeTasks(*job, job->nextSlot.fetch_add(1)); }))
+        if (!CThreadPool::Process().Post([job] { TakeTasks(*job, job->nextSlot.fetch_add(1)); }))
             break; // no thread to be had: the caller does the rest
     }
     TakeTasks(*job, 0);
@@ -77,4 +77,4 @@ void RunTasks(std::size_t nTasks, const std::function<void(std::size_t index, st
     job->finished.wait(lock, [&job] { return job->nDone == job->nTasks; });
 }
 
-} // namespace platform
+} // namespace pixels

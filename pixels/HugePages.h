@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-namespace platform {
+namespace pixels {
 
 // A picture's buffers run to tens of megabytes, and touching that much fresh
 // memory in ordinary pages costs more than writing the picture into it: the
@@ -12,4 +12,4 @@ namespace platform {
 // fragmented memory (see memory.cpp). A refusal changes nothing but speed.
 void AdviseHugePages(void* pBytes, std::size_t nBytes);
 
-} // namespace platform
+} // namespace pixels
