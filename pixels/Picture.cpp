@@ -16,8 +16,8 @@ std::unique_ptr<Picture> MakeRgbPicture(std::int32_t nWidth, std::int32_t nHeigh
         return nullptr;
     const std::size_t size = static_cast<std::size_t>(stride) * static_cast<std::size_t>(nHeight);
     std::shared_ptr<std::uint8_t[]> store;
-    if (reuse && reuse->pBits.use_count() == 1 &&
-        reuse->nStride * static_cast<std::size_t>(reuse->nHeight) == size && reuse->nCapacity == 0)
+    if (reuse && reuse->pBits.use_count() == 1 && reuse->nStride * static_cast<std::size_t>(reuse->nHeight) == size &&
+        reuse->nCapacity == 0)
         store = std::move(reuse->pBits);
     // The old picture goes before fresh memory is asked for, so that two
     // pictures' stores are never held at once.

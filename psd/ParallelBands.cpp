@@ -1,7 +1,7 @@
 #include "psd/ParallelBands.h"
 
-#include "platform/core/gdi.h"
 #include "pixels/WorkPool.h"
+#include "platform/core/gdi.h"
 #include "psd/BigEndian.h"
 #include "psd/LoadMemory.h"
 #include "psd/PackBits.h"

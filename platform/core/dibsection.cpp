@@ -1,7 +1,7 @@
 // DIB sections: the bitmaps the program draws into and paints from, their
 // pixels in one store of bottom-up rows, as the device keeps them.
-#include "platform/core/gdi.h"
 #include "pixels/HugePages.h"
+#include "platform/core/gdi.h"
 
 #include <algorithm>
 #include <cstring>

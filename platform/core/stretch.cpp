@@ -9,12 +9,12 @@
 // AVX-512 alone, or past what the permutes reach, eight or sixteen rows at
 // a time (stretchbatch.h). Large stretches are shared by bands of
 // destination rows among the process's pool of threads.
+#include "pixels/ThreadPool.h"
 #include "platform/core/gdi.h"
 #include "platform/core/stretchaxis.h"
 #include "platform/core/stretchbatch.h"
 #include "platform/core/stretchjob.h"
 #include "platform/core/stretchpermute.h"
-#include "pixels/ThreadPool.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,6 +2,7 @@
 // handed on in the order of their indices, and a stop releases every
 // waiting thread.
 #include "pixels/Turns.h"
+
 #include "pixels/WorkPool.h"
 
 #include <atomic>

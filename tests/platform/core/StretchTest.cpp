@@ -1,9 +1,9 @@
 // StretchBlt against a slow reference of what it should draw: averaged
 // where it shrinks, nearest where it grows, an exact copy at 1:1; into a
 // DIB section or a window's surface, at one or more device pixels a unit.
+#include "pixels/ThreadPool.h"
 #include "platform/core/gdi.h"
 #include "platform/core/stretchbatch.h"
-#include "pixels/ThreadPool.h"
 #include "tests/support/ReferenceStretch.h"
 
 #include <future>
