@@ -60,7 +60,10 @@ void CQuarnelDlg::OnCopy()
     if (m_nLoadResult != 0 || m_document.m_hBitmap == nullptr || !::OpenClipboard(m_hWnd))
         return;
     ::EmptyClipboard();
-    ::SetClipboardData(CF_BITMAP, m_document.m_hBitmap);
+    if (HBITMAP hBitmap = platform::BitmapOf(*m_document.m_hBitmap)) {
+        ::SetClipboardData(CF_BITMAP, hBitmap);
+        DeleteObject(hBitmap);
+    }
     ::CloseClipboard();
 }
 

@@ -75,8 +75,11 @@ void CQuarnelDlg::OnPaint()
     const std::int32_t w = m_document.m_header.nWidth;
     const std::int32_t h = m_document.m_header.nHeight;
 
+    // The document keeps a plain picture; a bitmap sharing its pixels is
+    // made for the paint's context and released after it.
     HDC hMemory = CreateCompatibleDC(dc);
-    HBITMAP hBitmap = m_document.TakeBitmap();
+    const pixels::Picture* picture = m_document.TakeBitmap();
+    HBITMAP hBitmap = picture != nullptr ? platform::BitmapOf(*picture) : nullptr;
     if (hBitmap != nullptr)
         SelectObject(hMemory, hBitmap);
 
@@ -88,8 +91,10 @@ void CQuarnelDlg::OnPaint()
     if (hMemory != nullptr && hBitmap != nullptr && FitPicture(w, h, rcLimit.right, rcLimit.bottom, fit))
         StretchBlt(dc, rcPicture.left, rcPicture.top, fit.nWidth, fit.nHeight, hMemory, 0, 0, w, h, SRCCOPY);
 
-    // The bitmap stays the document's: the context goes without selecting
-    // it out, which leaves the bitmap alive.
+    // The context goes without selecting the bitmap out, which leaves it
+    // free; the picture stays the document's.
     if (hMemory != nullptr)
         DeleteDC(hMemory);
+    if (hBitmap != nullptr)
+        DeleteObject(hBitmap);
 }

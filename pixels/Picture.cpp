@@ -41,13 +41,16 @@ std::unique_ptr<Picture> MakeRgbPicture(std::int32_t nWidth, std::int32_t nHeigh
     picture->nStride = static_cast<std::size_t>(stride);
     picture->pBits = std::move(store);
     std::uint8_t* const bits = picture->pBits.get();
-    if (start == PictureStart::kWhite) {
-        std::memset(bits, 0xFF, size);
-    } else if (start == PictureStart::kBlack) {
+    // The rows' padding is always cleared, so no byte of the store is ever
+    // undefined; the pixels as the start says.
+    if (start == PictureStart::kBlack) {
         std::memset(bits, 0, size);
-    } else if (stride != rowBytes) {
-        for (std::uint8_t* row = bits; row < bits + size; row += stride)
+    } else {
+        for (std::uint8_t* row = bits; row < bits + size; row += stride) {
+            if (start == PictureStart::kWhite)
+                std::memset(row, 0xFF, static_cast<std::size_t>(rowBytes));
             std::memset(row + rowBytes, 0, static_cast<std::size_t>(stride - rowBytes));
+        }
     }
     return picture;
 }

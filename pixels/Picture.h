@@ -48,11 +48,12 @@ inline std::uint64_t RgbPictureBytes(std::int32_t nWidth, std::int32_t nHeight)
     return nHeight > 0 ? RgbRowBytes(nWidth) * static_cast<std::uint64_t>(nHeight) : 0;
 }
 
-// How MakeRgbPicture starts the pixels out.
+// How MakeRgbPicture starts the pixels out; the padding at the end of each
+// row is cleared whatever the start.
 enum class PictureStart {
-    kWhite,       // every byte 255
-    kBlack,       // every byte 0
-    kToOverwrite, // as found (only the rows' padding cleared), for a caller that writes every pixel
+    kWhite,       // every pixel white
+    kBlack,       // every pixel black
+    kToOverwrite, // as found, for a caller that writes every pixel
 };
 
 // A 3-byte bottom-up picture of the given size and resolution. The store

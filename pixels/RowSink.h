@@ -23,6 +23,10 @@ class CRowSink {
 public:
     virtual ~CRowSink() = default;
 
+    // Whether the sink takes a picture of this size; when it does not, the
+    // load makes the whole picture as without a sink (a sink whose own
+    // work would cost more than the whole picture declines it).
+    virtual bool Takes(std::int32_t nWidth, std::int32_t nHeight) const = 0;
     // Bytes the sink holds for a picture of this size: a load counts them
     // against its memory limit in place of the whole picture.
     virtual std::uint64_t HeldBytes(std::int32_t nWidth, std::int32_t nHeight) const = 0;

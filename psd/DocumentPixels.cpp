@@ -9,21 +9,23 @@
 void CPsdDocument::CreateDisplayBitmap(std::int32_t nWidth, std::int32_t nHeight, std::int32_t nHorizontalResolution,
                                        std::int32_t nVerticalResolution, std::int16_t nBitCount)
 {
-    render::MakeDisplayBitmap(m_hBitmap, nWidth, nHeight, nHorizontalResolution, nVerticalResolution, nBitCount,
-                              render::BitmapStart::kWhite);
+    m_hBitmap = render::MakeDisplayBitmap(std::move(m_hBitmap), nWidth, nHeight, nHorizontalResolution,
+                                          nVerticalResolution, nBitCount, render::BitmapStart::kWhite);
 }
 
 void CPsdDocument::CreateDisplayBitmapToCover(std::int32_t nWidth, std::int32_t nHeight,
                                               std::int32_t nHorizontalResolution, std::int32_t nVerticalResolution)
 {
-    render::MakeDisplayBitmap(m_hBitmap, nWidth, nHeight, nHorizontalResolution, nVerticalResolution, 24,
-                              render::BitmapStart::kToOverwrite);
+    m_hBitmap = render::MakeDisplayBitmap(std::move(m_hBitmap), nWidth, nHeight, nHorizontalResolution,
+                                          nVerticalResolution, 24, render::BitmapStart::kToOverwrite);
 }
 
 void CPsdDocument::ConvertPixels(const BYTE* pSamples)
 {
+    if (m_hBitmap == nullptr)
+        return;
     if (const auto converter = render::CRowConverter::Prepare(DescribeSamples(render::SampleLayout::kInterleaved)))
-        converter->ConvertRows(m_hBitmap, &pSamples, 0, m_header.nHeight);
+        converter->ConvertRows(*m_hBitmap, &pSamples, 0, m_header.nHeight);
 }
 
 render::SampleFormat CPsdDocument::DescribeSamples(render::SampleLayout layout) const

@@ -1,12 +1,18 @@
-#include "platform/core/gdi.h"
-#include "psd/BandedImageData.h"
+// The image data stage: the composite picture decoded from the section's
+// bytes and drawn through one target (psd/BandTarget.h) by one of two band
+// sources. Rows that decode on their own (raw ones, and run-length ones
+// proven so) are read in bands on the process's threads (psd/RowBands.h);
+// anything else is decoded whole into the sample block first, channel after
+// channel as the format defines it, and handed over in bands of that block.
+#include "psd/BandTarget.h"
 #include "psd/BigEndian.h"
 #include "psd/LoadMemory.h"
 #include "psd/LoadResult.h"
 #include "psd/PackBits.h"
-#include "psd/ParallelBands.h"
 #include "psd/PsdDocument.h"
-#include "psd/SampleLayout.h"
+#include "psd/RowBands.h"
+#include "psd/SampleGeometry.h"
+#include "psd/SectionRules.h"
 #include "psd/StreamReader.h"
 #include "psd/StreamSize.h"
 #include "render/ShowRule.h"
@@ -15,15 +21,6 @@
 #include <optional>
 
 namespace {
-
-constexpr std::int32_t kDefaultPixelsPerMetre = 3780;
-
-// The fewest bytes of run-length data that can decode to a section of the
-// given size: two bytes give at most 128.
-std::int64_t FewestPackedBytes(std::int64_t sectionBytes)
-{
-    return (sectionBytes + 127) / 128 * 2;
-}
 
 bool ReadRaw(CStreamReader& reader, std::int64_t sectionBytes, CSampleScatter& out)
 {
@@ -39,154 +36,211 @@ bool ReadRaw(CStreamReader& reader, std::int64_t sectionBytes, CSampleScatter& o
     return true;
 }
 
-// The bands handed to the sink, whose picture becomes the document's
-// bitmap. The earlier bitmap goes first, as when a bitmap of the whole
-// picture is made.
-int ConvertIntoSink(CPsdDocument& document, CDisplayRowSink& sink, const render::CRowConverter& converter, FILE* stream,
-                    const std::vector<off_t>& starts, bool packed, std::int32_t horizontal, std::int32_t vertical)
+// Rows of the whole block handed to the sink a band at a time: the block is
+// pixel-interleaved, so a band of rows is a piece of it.
+constexpr std::int32_t kBlockBandRows = 64;
+
+// One load of the image data: what it reads and where its picture goes,
+// apart from the document until the picture is handed over.
+struct ImageDataLoad {
+    CPsdDocument& document;
+    FILE* stream;
+    SampleGeometry geometry;
+    bool bPacked = false;
+    off_t nSectionStart = -1;     // where the channel data (or the row counts) begins; -1: unknown
+    std::int64_t nBytesLeft = -1; // what the file holds from there; -1: unknown
+    std::int32_t nHorizontal = 0;
+    std::int32_t nVertical = 0;
+    pixels::CRowSink* pSink = nullptr; // the caller's sink, or null: the document keeps the picture
+
+    const PsdHeader& Header() const { return document.m_header; }
+    pixels::PictureSize Size() const
+    {
+        return pixels::PictureSize{Header().nWidth, Header().nHeight, nHorizontal, nVertical};
+    }
+    // The memory the picture takes: the whole one, or what the sink holds.
+    std::uint64_t PictureBytes() const
+    {
+        return pSink != nullptr ? pSink->HeldBytes(Header().nWidth, Header().nHeight)
+                                : DisplayBitmapBytes(Header().nWidth, Header().nHeight);
+    }
+};
+
+// The new picture the document will keep, made to be covered whole; the
+// earlier one goes first.
+bool MakeCoveredPicture(ImageDataLoad& load)
 {
-    const PsdHeader& header = document.m_header;
-    if (document.m_hBitmap != nullptr) {
-        DeleteObject(document.m_hBitmap);
-        document.m_hBitmap = nullptr;
-    }
-    HBITMAP band = MakeBandBitmap(header.nWidth);
-    if (band == nullptr || !sink.Begin(header.nWidth, header.nHeight, horizontal, vertical)) {
-        DeleteObject(band);
-        return LoadResult::kNoDisplayBitmap;
-    }
-    const bool complete = ConvertInBands(converter, band, sink, stream, starts, packed, header.nWidth, header.nHeight);
-    DeleteObject(band);
-    document.m_hBitmap = sink.Finish();
-    if (document.m_hBitmap == nullptr)
-        return LoadResult::kNoDisplayBitmap;
-    return complete ? LoadResult::kOk : LoadResult::kTruncatedImageData;
+    load.document.CreateDisplayBitmapToCover(load.Header().nWidth, load.Header().nHeight, load.nHorizontal,
+                                             load.nVertical);
+    return load.document.m_hBitmap != nullptr;
 }
 
-// The rows decoded on several threads (psd/ParallelBands.h) into the
-// document's bitmap, or into the sink's picture that becomes it. Rows that
-// were proven before can fail only when the file changed under the load;
-// unproven rows (bProven false) that fail leave no picture behind and give
-// nothing, so that the caller starts over another way.
-std::optional<int> DrawRowsInParallel(CPsdDocument& document, CDisplayRowSink* sink,
-                                      const render::CRowConverter& converter, int fd,
-                                      const std::vector<off_t>& rowStarts, const SampleGeometry& geometry, bool bProven,
-                                      std::int32_t horizontal, std::int32_t vertical)
+// Whether reading the rows in bands fits the memory limit: on the threads
+// planned, or else on one, whose refusal is the load's. A refusal of the
+// larger need is no failure of the load, so it leaves no record.
+bool RowsWithinMemoryLimit(ImageDataLoad& load, const RowPlan& rows, BandPlan& bands)
 {
-    const PsdHeader& header = document.m_header;
+    const auto need = [&] {
+        const std::uint64_t targetBytes =
+            load.pSink != nullptr ? CBandTarget::SinkBandBytes(rows.nWidth, bands.nBandRows, bands.nThreads) : 0;
+        return load.PictureBytes() + targetBytes + RowBandsBytes(rows, bands) + DecoderWorkingBytes(0, 0, 0);
+    };
+    const LoadFailure before = load.document.m_loadFailure;
+    if (WithinMemoryLimit(load.document, need(), true))
+        return true;
+    if (bands.nThreads == 1)
+        return false;
+    load.document.m_loadFailure = before;
+    bands = WithThreads(rows, 1, load.pSink != nullptr);
+    return WithinMemoryLimit(load.document, need(), true);
+}
+
+// The rows read in bands on the threads. A caller that keeps no earlier
+// picture (LoadOptions::bProveWhileDecoding) has run-length rows proven as
+// they are decoded, reading the file once; otherwise they are proven
+// first, so that data that fails leaves the earlier picture whole. Gives
+// nothing when the rows cannot be read so (no file to read at its offsets,
+// counts cut off, a row that does not decode on its own) and the whole
+// block must decide; a failed unproven decode has dropped what it drew.
+std::optional<int> LoadRows(ImageDataLoad& load, const render::CRowConverter& converter)
+{
+    const int fd = fileno(load.stream);
+    if (fd < 0 || load.nSectionStart < 0 || load.nBytesLeft < 0)
+        return std::nullopt;
+    const PsdHeader& header = load.Header();
+    std::optional<RowPlan> rows;
+    if (load.bPacked)
+        rows = ReadPackedRows(fd, load.nSectionStart, load.geometry, header.nWidth, header.nHeight);
+    else
+        rows = PlanRawRows(load.nSectionStart, load.geometry, header.nWidth, header.nHeight);
+    if (!rows)
+        return std::nullopt;
+    BandPlan bands = PlanBands(*rows, load.pSink != nullptr);
+    if (!RowsWithinMemoryLimit(load, *rows, bands))
+        return LoadResult::kImageDataFailed;
+    const bool proveFirst = rows->bPacked && !load.document.m_loadOptions.bProveWhileDecoding;
+    if (proveFirst && !ProveRows(fd, *rows, bands))
+        return std::nullopt;
+
+    load.document.m_decodeReport = {DecodeReport::Route::kRows, bands.nThreads, proveFirst};
     bool complete = false;
-    if (sink != nullptr) {
-        if (document.m_hBitmap != nullptr) {
-            DeleteObject(document.m_hBitmap);
-            document.m_hBitmap = nullptr;
-        }
-        if (!sink->Begin(header.nWidth, header.nHeight, horizontal, vertical))
+    if (load.pSink != nullptr) {
+        load.document.m_hBitmap.reset();
+        CBandTarget target(converter, *load.pSink, header.nWidth, bands.nBandRows, bands.nThreads);
+        if (!target.Ready() || !load.pSink->Begin(load.Size()))
             return LoadResult::kNoDisplayBitmap;
-        complete = ConvertInParallel(converter, *sink, fd, rowStarts, geometry, header.nWidth, header.nHeight);
-        document.m_hBitmap = sink->Finish();
+        complete = DrawRows(fd, *rows, bands, target);
     } else {
-        // Every pixel of a picture that can be shown is converted.
-        document.CreateDisplayBitmapToCover(header.nWidth, header.nHeight, horizontal, vertical);
-        if (document.m_hBitmap == nullptr)
+        if (!MakeCoveredPicture(load))
             return LoadResult::kNoDisplayBitmap;
-        complete =
-            ConvertInParallel(converter, document.m_hBitmap, fd, rowStarts, geometry, header.nWidth, header.nHeight);
+        CBandTarget target(converter, *load.document.m_hBitmap);
+        complete = DrawRows(fd, *rows, bands, target);
     }
     if (complete)
-        return document.m_hBitmap != nullptr ? LoadResult::kOk : LoadResult::kNoDisplayBitmap;
-    if (bProven)
+        return LoadResult::kOk;
+    // Rows proven or at fixed places fail only when the file changed under
+    // the load; unproven ones start over the one thread's way.
+    if (proveFirst || !rows->bPacked)
         return LoadResult::kTruncatedImageData;
-    if (document.m_hBitmap != nullptr) {
-        DeleteObject(document.m_hBitmap);
-        document.m_hBitmap = nullptr;
-    }
+    load.document.m_hBitmap.reset();
+    if (fseeko(load.stream, load.nSectionStart, SEEK_SET) != 0)
+        return LoadResult::kTruncatedImageData;
     return std::nullopt;
 }
 
-// The picture converted band by band (psd/BandedImageData.h), for a picture
-// of one byte a sample that will be shown. The data is proven complete
-// before the bitmap is made, so that data missing or cut off fails while
-// the earlier picture is still whole, as when the whole block is decoded
-// first: raw data by the section's length, run-length data by a proof of
-// its rows or a scan of its run headers. A caller that keeps no earlier
-// picture (LoadOptions::bProveWhileDecoding) has a large picture's rows
-// proven as they are decoded, in one read of the file, and a row that
-// fails starts the load over with the scan. Gives the load's result, or
-// nothing when the whole block must be decoded instead: run-length data
-// laid out otherwise than side by side, or a stream that cannot say where
-// it stands.
-std::optional<int> ConvertBanded(CPsdDocument& document, FILE* stream, bool packed, const SampleGeometry& geometry,
-                                 std::int64_t bytesLeft, std::int32_t horizontal, std::int32_t vertical)
+// The whole block handed to the sink in bands of its rows.
+int DrawBlockIntoSink(ImageDataLoad& load, const BYTE* pBlock)
 {
-    const PsdHeader& header = document.m_header;
-    const auto converter = render::CRowConverter::Prepare(document.DescribeSamples(render::SampleLayout::kPlanes));
-    const off_t sectionStart = ftello(stream);
-    if (!converter || sectionStart < 0 || (!packed && bytesLeft < 0))
-        return std::nullopt;
-    // A sink that scales the picture as it comes (a thumbnail) takes the
-    // bands instead of a bitmap of the whole picture.
-    CDisplayRowSink* sink = document.m_loadOptions.pRowSink;
-    if (sink != nullptr && !sink->Takes(header.nWidth, header.nHeight))
-        sink = nullptr;
-    const std::uint64_t pictureBytes = sink != nullptr ? sink->HeldBytes(header.nWidth, header.nHeight)
-                                                       : DisplayBitmapBytes(header.nWidth, header.nHeight);
-    // A large picture whose rows each decode on their own is decoded on
-    // several threads, when its buffers fit the limit too; the scan decides
-    // for every other. A refusal of the larger need is no failure of the
-    // load, so it leaves no record.
-    const int fd = fileno(stream);
-    bool parallel = packed && fd >= 0 && DecodesInParallel(geometry, header.nWidth, header.nHeight);
-    if (parallel) {
-        const LoadFailure before = document.m_loadFailure;
-        parallel = WithinMemoryLimit(
-            document, pictureBytes + ParallelWorkingBytes(geometry, header.nWidth, header.nHeight, sink != nullptr),
-            true);
-        if (!parallel)
-            document.m_loadFailure = before;
+    const PsdHeader& header = load.Header();
+    const auto converter =
+        render::CRowConverter::Prepare(load.document.DescribeSamples(render::SampleLayout::kInterleaved));
+    load.document.m_hBitmap.reset();
+    if (!converter)
+        return LoadResult::kCannotShow;
+    const std::int32_t bandRows = std::clamp(header.nHeight, 1, kBlockBandRows);
+    CBandTarget target(*converter, *load.pSink, header.nWidth, bandRows, 1);
+    if (!target.Ready() || !load.pSink->Begin(load.Size()))
+        return LoadResult::kNoDisplayBitmap;
+    const std::int64_t rowBytes =
+        header.nWidth * load.geometry.nChannels * render::StoredSampleBytes(header.nColorMode, header.nDepth);
+    for (std::int32_t first = 0, index = 0; first < header.nHeight; first += bandRows, ++index) {
+        const BYTE* band = pBlock + first * rowBytes;
+        if (!target.Draw(&band, first, std::min(bandRows, header.nHeight - first), static_cast<std::size_t>(index), 0))
+            return LoadResult::kNoDisplayBitmap;
     }
-    const std::uint64_t bandBitmapBytes = sink != nullptr ? BandBitmapBytes(header.nWidth) : 0;
-    if (!parallel && !WithinMemoryLimit(
-                         document, pictureBytes + bandBitmapBytes + BandedWorkingBytes(geometry, header.nWidth), true))
+    return LoadResult::kOk;
+}
+
+// The whole block decoded first, then drawn: every depth, layout and
+// stream. A picture that will not be shown is still decoded, so that the
+// file's faults are found, and then leaves the document's bitmap as it is.
+int LoadWholeBlock(ImageDataLoad& load)
+{
+    CPsdDocument& document = load.document;
+    const PsdHeader& header = load.Header();
+    const SampleGeometry& geometry = load.geometry;
+    const render::SampleFormat format = document.DescribeSamples(render::SampleLayout::kInterleaved);
+    const bool shownDepth = header.nDepth == 8 || header.nDepth == 16;
+    const bool makesBitmap = shownDepth && render::CanShowPicture(format);
+    const std::uint64_t pictureBytes = makesBitmap ? load.PictureBytes() : 0;
+    const std::uint64_t bandBytes =
+        makesBitmap && load.pSink != nullptr ? CBandTarget::SinkBandBytes(header.nWidth, kBlockBandRows, 1) : 0;
+
+    // Data of one byte a sample that did not read row by row is walked
+    // first, so that a section cut off is found before the block is taken.
+    if (load.bPacked && ReadsRowByRow(geometry) && load.nSectionStart >= 0) {
+        CStreamReader walk(load.stream,
+                           load.nSectionStart + static_cast<off_t>(geometry.nChannels * header.nHeight * 2));
+        if (!WithinMemoryLimit(document, pictureBytes + DecoderWorkingBytes(1, 0, 0), makesBitmap))
+            return LoadResult::kImageDataFailed;
+        if (!DecodePackBits(walk, geometry.nChannels, geometry.nChannelBytes, nullptr))
+            return LoadResult::kTruncatedImageData;
+        if (fseeko(load.stream, load.nSectionStart, SEEK_SET) != 0)
+            return LoadResult::kTruncatedImageData;
+    }
+
+    document.m_decodeReport = {DecodeReport::Route::kWholeBlock, 1, false};
+    // Everything the load will hold at once: the sample block, the bitmap
+    // when one will be made, and the decoder's buffers.
+    const std::uint64_t peakBytes =
+        static_cast<std::uint64_t>(geometry.nBlockBytes) + pictureBytes + bandBytes + DecoderWorkingBytes(1, 0, 0);
+    if (!WithinMemoryLimit(document, peakBytes, makesBitmap))
         return LoadResult::kImageDataFailed;
-    std::optional<std::vector<off_t>> rowStarts;
-    if (parallel)
-        rowStarts = ReadRowStarts(fd, sectionStart, geometry, header.nHeight);
-    if (rowStarts && document.m_loadOptions.bProveWhileDecoding) {
-        if (const std::optional<int> result =
-                DrawRowsInParallel(document, sink, *converter, fd, *rowStarts, geometry, false, horizontal, vertical))
-            return result;
-        rowStarts.reset();
-    } else if (rowStarts && !ProveRowsInParallel(fd, *rowStarts, geometry, header.nWidth, header.nHeight)) {
-        rowStarts.reset();
+
+    // A failed allocation throws; the load turns it into its own code. The
+    // block is not filled first: a decode that completes has stored every
+    // byte of the section, which covers the whole block, and one that does
+    // not ends the load before anything reads the block.
+    CSampleBlock samples(static_cast<std::size_t>(geometry.nBlockBytes));
+    {
+        CSampleScatter scatter(geometry, samples.Get());
+        const std::int64_t rowCountBytes = load.bPacked ? geometry.nChannels * header.nHeight * 2 : 0;
+        if (load.bPacked && std::fseek(load.stream, static_cast<long>(rowCountBytes), SEEK_CUR) != 0)
+            return LoadResult::kTruncatedImageData;
+        CStreamReader reader(load.stream);
+        const bool complete = load.bPacked
+                                  ? DecodePackBits(reader, geometry.nChannels, geometry.nChannelBytes, &scatter)
+                                  : ReadRaw(reader, geometry.nSectionBytes, scatter);
+        if (!complete || scatter.Position() < geometry.nSectionBytes)
+            return LoadResult::kTruncatedImageData;
     }
 
-    std::vector<off_t> starts;
-    if (rowStarts) {
-        return DrawRowsInParallel(document, sink, *converter, fd, *rowStarts, geometry, true, horizontal, vertical);
-    } else if (packed) {
-        switch (ScanPackedChannels(stream, sectionStart, geometry, header.nHeight, starts)) {
-        case PackedLayout::kSideBySide: break;
-        case PackedLayout::kTruncated: return LoadResult::kTruncatedImageData;
-        case PackedLayout::kOther:
-            if (fseeko(stream, sectionStart, SEEK_SET) != 0)
-                return LoadResult::kTruncatedImageData;
-            return std::nullopt;
-        }
+    int result = LoadResult::kOk;
+    if (header.nDepth == 1) {
+        result = LoadResult::kOneBitDepth;
+    } else if (!shownDepth) {
+        result = LoadResult::kUnsupportedDepth;
     } else {
-        // The fewest-bytes test has seen the whole section in the file.
-        for (std::int64_t c = 0; c < geometry.nChannels; ++c)
-            starts.push_back(sectionStart + static_cast<off_t>(c * geometry.nChannelBytes));
+        if (!render::CanShowPicture(format))
+            return LoadResult::kCannotShow;
+        if (load.pSink != nullptr)
+            return DrawBlockIntoSink(load, samples.Get());
+        document.CreateDisplayBitmap(header.nWidth, header.nHeight, load.nHorizontal, load.nVertical, 24);
     }
-
-    if (sink != nullptr)
-        return ConvertIntoSink(document, *sink, *converter, stream, starts, packed, horizontal, vertical);
-    // Every pixel of a picture that can be shown is converted.
-    document.CreateDisplayBitmapToCover(header.nWidth, header.nHeight, horizontal, vertical);
     if (document.m_hBitmap == nullptr)
         return LoadResult::kNoDisplayBitmap;
-    const bool complete =
-        ConvertInBands(*converter, document.m_hBitmap, stream, starts, packed, header.nWidth, header.nHeight);
-    return complete ? LoadResult::kOk : LoadResult::kTruncatedImageData;
+    document.ConvertPixels(samples.Get());
+    return result;
 }
 
 } // namespace
@@ -207,72 +261,27 @@ int CPsdDocument::ReadImageData(FILE* stream)
     default: return LoadResult::kUnknownCompression;
     }
 
-    SampleGeometry geometry;
-    if (!SampleGeometry::FromHeader(m_header, geometry))
+    ImageDataLoad load{*this, stream, {}};
+    if (!SampleGeometry::FromHeader(m_header, load.geometry))
         return LoadResult::kImageDataFailed;
-    const bool packed = compression == Compression::kRunLength;
-    const std::int64_t rowCountBytes = packed ? geometry.nChannels * m_header.nHeight * 2 : 0;
+    load.bPacked = compression == Compression::kRunLength;
 
     // Refuse data that cannot fill the picture before allocating for it.
-    const std::int64_t bytesLeft = BytesLeftInStream(stream);
-    const std::int64_t fewestBytes =
-        packed ? rowCountBytes + FewestPackedBytes(geometry.nSectionBytes) : geometry.nSectionBytes;
-    if (bytesLeft >= 0 && bytesLeft < fewestBytes)
+    load.nSectionStart = ftello(stream);
+    load.nBytesLeft = BytesLeftInStream(stream);
+    const std::int64_t fewestBytes = FewestImageDataBytes(load.geometry, m_header.nHeight, load.bPacked);
+    if (load.nBytesLeft >= 0 && load.nBytesLeft < fewestBytes)
         return LoadResult::kTruncatedImageData;
+    PixelsPerMetre(*this, load.nHorizontal, load.nVertical);
+    load.pSink = TakingSink(*this);
 
-    std::int32_t horizontal = kDefaultPixelsPerMetre;
-    std::int32_t vertical = kDefaultPixelsPerMetre;
-    if (m_bResolutionInfoLoaded) {
-        horizontal = m_resolution.nHRes * 10000 / 254;
-        vertical = m_resolution.nVRes * 10000 / 254;
+    const bool shown = (m_header.nDepth == 8 || m_header.nDepth == 16) &&
+                       render::CanShowPicture(DescribeSamples(render::SampleLayout::kInterleaved));
+    if (shown && ReadsRowByRow(load.geometry)) {
+        if (const auto converter = render::CRowConverter::Prepare(DescribeSamples(render::SampleLayout::kPlanes))) {
+            if (const std::optional<int> result = LoadRows(load, *converter))
+                return *result;
+        }
     }
-
-    const render::SampleFormat format = DescribeSamples(render::SampleLayout::kInterleaved);
-    const bool makesBitmap = (m_header.nDepth == 8 || m_header.nDepth == 16) && render::CanShowPicture(format);
-    const std::uint64_t bitmapBytes = makesBitmap ? DisplayBitmapBytes(m_header.nWidth, m_header.nHeight) : 0;
-    if (makesBitmap && ConvertsInBands(geometry)) {
-        if (const std::optional<int> result =
-                ConvertBanded(*this, stream, packed, geometry, bytesLeft, horizontal, vertical))
-            return *result;
-    }
-
-    // Everything the load will hold at once: the sample block, the bitmap
-    // when one will be made, and the decoder's buffers.
-    const std::uint64_t peakBytes =
-        static_cast<std::uint64_t>(geometry.nBlockBytes) + bitmapBytes + DecoderWorkingBytes(1, 0, 0);
-    if (!WithinMemoryLimit(*this, peakBytes, makesBitmap))
-        return LoadResult::kImageDataFailed;
-
-    // A failed allocation throws; the load turns it into its own code. The
-    // block is not filled with 254 first: a decode that completes has stored
-    // every byte of the section, which covers the whole block, and one that
-    // does not ends the load before anything reads the block. Filling it
-    // would only write tens of megabytes a second time.
-    CSampleBlock samples(static_cast<std::size_t>(geometry.nBlockBytes));
-
-    {
-        CSampleScatter scatter(geometry, samples.Get());
-        if (packed && std::fseek(stream, static_cast<long>(rowCountBytes), SEEK_CUR) != 0)
-            return LoadResult::kTruncatedImageData;
-        CStreamReader reader(stream);
-        const bool complete = packed ? DecodePackBits(reader, geometry.nChannels, geometry.nChannelBytes, scatter)
-                                     : ReadRaw(reader, geometry.nSectionBytes, scatter);
-        if (!complete || scatter.Position() < geometry.nSectionBytes)
-            return LoadResult::kTruncatedImageData;
-    }
-
-    int result = LoadResult::kOk;
-    if (m_header.nDepth == 1) {
-        result = LoadResult::kOneBitDepth;
-    } else if (m_header.nDepth != 8 && m_header.nDepth != 16) {
-        result = LoadResult::kUnsupportedDepth;
-    } else {
-        if (!render::CanShowPicture(format))
-            return LoadResult::kCannotShow;
-        CreateDisplayBitmap(m_header.nWidth, m_header.nHeight, horizontal, vertical, 24);
-    }
-    if (m_hBitmap == nullptr)
-        return LoadResult::kNoDisplayBitmap;
-    ConvertPixels(samples.Get());
-    return result;
+    return LoadWholeBlock(load);
 }

@@ -1,21 +1,22 @@
 #include "psd/LayerRoad.h"
 
+#include "psd/BandTarget.h"
 #include "psd/LayerChannels.h"
 #include "psd/LayerSectionReader.h"
 #include "psd/LoadMemory.h"
 #include "psd/LoadResult.h"
-#include "psd/SampleLayout.h"
+#include "psd/SampleGeometry.h"
+#include "psd/SectionRules.h"
 #include "psd/StreamSize.h"
 #include "render/RowConverter.h"
 #include "render/ShowRule.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace {
-
-constexpr std::int32_t kDefaultPixelsPerMetre = 3780;
 
 bool CompositorDraws(const PsdHeader& header)
 {
@@ -112,35 +113,42 @@ bool GivePatterns(CPsdDocument& document, ParsedLayers& parsed, std::int16_t mod
 
 // Puts the compositor's bands into the sample block's layout, the layout
 // the conversion reads: every channel of the header, extra channels opaque,
-// RGB at 16 bits with only the high byte of each sample.
+// RGB at 16 bits with only the high byte of each sample. The bands then go
+// to the load's target, in pieces of at most kPieceRows rows.
 class CBandConverter {
 public:
-    CBandConverter(CPsdDocument& document, const render::CRowConverter& converter, const SampleGeometry& geometry,
-                   std::int64_t colorChannels)
-        : m_document(document), m_converter(converter), m_geometry(geometry), m_nColorChannels(colorChannels)
+    static constexpr std::int32_t kPieceRows = 64;
+
+    CBandConverter(const PsdHeader& header, const SampleGeometry& geometry, std::int64_t colorChannels)
+        : m_header(header), m_geometry(geometry), m_nColorChannels(colorChannels)
     {
     }
 
-    void Convert(const BYTE* pSamples, std::int32_t nFirstRow, std::int32_t nRows)
+    bool Convert(CBandTarget& target, const BYTE* pSamples, std::int32_t nFirstRow, std::int32_t nRows)
     {
         m_nRowsDone += nRows;
-        if (SameLayout()) {
-            m_converter.ConvertRows(m_document.m_hBitmap, &pSamples, nFirstRow, nRows);
-            return;
-        }
-        const std::int64_t width = m_document.m_header.nWidth;
+        const std::int64_t width = m_header.nWidth;
         const std::int64_t bytes = m_geometry.nBytesPerSample;
         const std::int64_t kept = m_geometry.bHighBytesOnly ? 1 : bytes;
-        const std::int64_t pixels = width * nRows;
-        m_band.assign(static_cast<std::size_t>(pixels * m_geometry.nChannels * kept), 0xFF);
-        for (std::int64_t p = 0; p < pixels; ++p) {
-            const BYTE* in = pSamples + p * m_nColorChannels * bytes;
-            BYTE* out = m_band.data() + p * m_geometry.nChannels * kept;
-            for (std::int64_t c = 0; c < m_nColorChannels; ++c)
-                std::copy(in + c * bytes, in + c * bytes + kept, out + c * kept);
+        const BYTE* band = pSamples;
+        if (!SameLayout()) {
+            const std::int64_t pixels = width * nRows;
+            m_band.assign(static_cast<std::size_t>(pixels * m_geometry.nChannels * kept), 0xFF);
+            for (std::int64_t p = 0; p < pixels; ++p) {
+                const BYTE* in = pSamples + p * m_nColorChannels * bytes;
+                BYTE* out = m_band.data() + p * m_geometry.nChannels * kept;
+                for (std::int64_t c = 0; c < m_nColorChannels; ++c)
+                    std::copy(in + c * bytes, in + c * bytes + kept, out + c * kept);
+            }
+            band = m_band.data();
         }
-        const BYTE* band = m_band.data();
-        m_converter.ConvertRows(m_document.m_hBitmap, &band, nFirstRow, nRows);
+        const std::int64_t rowBytes = width * m_geometry.nChannels * kept;
+        for (std::int32_t done = 0; done < nRows; done += kPieceRows) {
+            const BYTE* piece = band + done * rowBytes;
+            if (!target.Draw(&piece, nFirstRow + done, std::min(kPieceRows, nRows - done), m_nPieces++, 0))
+                return false;
+        }
+        return true;
     }
 
     std::int64_t RowsDone() const { return m_nRowsDone; }
@@ -152,17 +160,17 @@ public:
     {
         if (SameLayout())
             return 0;
-        return static_cast<std::uint64_t>(m_document.m_header.nWidth) * static_cast<std::uint64_t>(rows) *
+        return static_cast<std::uint64_t>(m_header.nWidth) * static_cast<std::uint64_t>(rows) *
                static_cast<std::uint64_t>(m_geometry.nChannels * m_geometry.nBytesPerSample);
     }
 
 private:
-    CPsdDocument& m_document;
-    const render::CRowConverter& m_converter;
+    const PsdHeader& m_header;
     SampleGeometry m_geometry;
     std::int64_t m_nColorChannels;
     std::vector<BYTE> m_band;
     std::int64_t m_nRowsDone = 0;
+    std::size_t m_nPieces = 0;
 };
 
 // Whether the file holds at least the fewest bytes its image data can take,
@@ -176,14 +184,9 @@ bool HoldsImageData(FILE* stream, off_t imageDataStart, const SampleGeometry& ge
         return false;
     const std::int64_t left = BytesLeftInStream(stream);
     const std::int16_t compression = static_cast<std::int16_t>((code[0] << 8) | code[1]);
-    std::int64_t fewest = 0;
-    if (compression == Compression::kRaw)
-        fewest = geometry.nSectionBytes;
-    else if (compression == Compression::kRunLength)
-        fewest = geometry.nChannels * height * 2 + (geometry.nSectionBytes + 127) / 128 * 2;
-    else
+    if (compression != Compression::kRaw && compression != Compression::kRunLength)
         return false;
-    return left >= 0 && left >= fewest;
+    return left >= 0 && left >= FewestImageDataBytes(geometry, height, compression == Compression::kRunLength);
 }
 
 } // namespace
@@ -249,40 +252,54 @@ int DrawFromLayers(CPsdDocument& document, FILE* stream, off_t nSectionStart, of
                ChannelDecode::kOk;
     };
 
-    std::int32_t horizontal = kDefaultPixelsPerMetre;
-    std::int32_t vertical = kDefaultPixelsPerMetre;
-    if (document.m_bResolutionInfoLoaded) {
-        horizontal = document.m_resolution.nHRes * 10000 / 254;
-        vertical = document.m_resolution.nVRes * 10000 / 254;
-    }
+    std::int32_t horizontal = 0;
+    std::int32_t vertical = 0;
+    PixelsPerMetre(document, horizontal, vertical);
     const std::optional<render::CRowConverter> rows =
         render::CRowConverter::Prepare(document.DescribeSamples(render::SampleLayout::kInterleaved));
     if (!rows)
         return kNotDrawnFromLayers;
-    CBandConverter converter(document, *rows, geometry, render::ChannelsShown(header.nColorMode));
-    // Besides what the compositor holds: the display bitmap, a band in the
+    CBandConverter converter(header, geometry, render::ChannelsShown(header.nColorMode));
+    // The picture goes to the caller's sink, when there is one, as the
+    // image data's would.
+    pixels::CRowSink* sink = TakingSink(document);
+    const std::uint64_t pictureBytes =
+        sink != nullptr ? sink->HeldBytes(header.nWidth, header.nHeight) +
+                              CBandTarget::SinkBandBytes(header.nWidth, CBandConverter::kPieceRows, 1)
+                        : DisplayBitmapBytes(header.nWidth, header.nHeight);
+    // Besides what the compositor holds: the picture, a band in the
     // conversion's layout and the stored bytes of the largest channel.
-    const std::uint64_t ownBytes = DisplayBitmapBytes(header.nWidth, header.nHeight) +
-                                   converter.BandBytes(header.nHeight) + largestStored + patternBytes +
+    const std::uint64_t ownBytes = pictureBytes + converter.BandBytes(header.nHeight) + largestStored + patternBytes +
                                    DecoderWorkingBytes(0, 0, 0);
-    bool bitmapMade = false;
+    std::unique_ptr<CBandTarget> target;
+    bool targetFailed = false;
     const CompositeOutcome outcome = CompositeLayers(
         stack, [&](std::uint64_t nPeakBytes) { return WithinMemoryLimit(document, nPeakBytes + ownBytes, true); },
         [&](const BYTE* pSamples, std::int32_t nFirstRow, std::int32_t nRows) {
-            if (!bitmapMade) {
-                document.CreateDisplayBitmapToCover(header.nWidth, header.nHeight, horizontal, vertical);
-                bitmapMade = true;
+            if (!target && !targetFailed) {
+                if (sink != nullptr) {
+                    document.m_hBitmap.reset();
+                    target = std::make_unique<CBandTarget>(*rows, *sink, header.nWidth, CBandConverter::kPieceRows, 1);
+                    targetFailed =
+                        !target->Ready() || !sink->Begin({header.nWidth, header.nHeight, horizontal, vertical});
+                } else {
+                    document.CreateDisplayBitmapToCover(header.nWidth, header.nHeight, horizontal, vertical);
+                    if (document.m_hBitmap != nullptr)
+                        target = std::make_unique<CBandTarget>(*rows, *document.m_hBitmap);
+                    targetFailed = document.m_hBitmap == nullptr;
+                }
             }
-            if (document.m_hBitmap != nullptr)
-                converter.Convert(pSamples, nFirstRow, nRows);
+            if (!targetFailed && !converter.Convert(*target, pSamples, nFirstRow, nRows))
+                targetFailed = true;
         });
     switch (outcome) {
     case CompositeOutcome::kDrawn:
-        if (document.m_hBitmap == nullptr)
+        if (targetFailed || !target)
             return LoadResult::kNoDisplayBitmap;
         if (converter.RowsDone() != header.nHeight)
             return kNotDrawnFromLayers;
         document.m_bBuiltFromLayers = true;
+        document.m_decodeReport = {DecodeReport::Route::kLayers, 1, false};
         return LoadResult::kOk;
     case CompositeOutcome::kOverMemoryLimit: return LoadResult::kImageDataFailed;
     default: return kNotDrawnFromLayers;

@@ -6,6 +6,9 @@
 #include <cstdint>
 
 class CPsdDocument;
+namespace pixels {
+class CRowSink;
+}
 
 // Bytes of the display bitmap the load will make: rows of 3 bytes a pixel,
 // each padded to a multiple of 4 bytes; 0 for a size of 0 or below.
@@ -19,6 +22,10 @@ std::uint64_t DecoderWorkingBytes(std::int64_t nReaders, std::int64_t nChannels,
 // What the document's picture takes once loaded: its display bitmap and
 // what the load options say the caller will hold beside it.
 std::uint64_t PictureShareBytes(const CPsdDocument& document);
+
+// The caller's row sink when it takes the document's picture (by the size
+// in its header); null when there is none or it declines.
+pixels::CRowSink* TakingSink(const CPsdDocument& document);
 
 // True when a load whose own peak is nPeakBytes may go ahead under the
 // document's load options: it claims that, or (bMakesBitmap: the load will

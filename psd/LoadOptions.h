@@ -2,11 +2,14 @@
 // message: both travel with the document.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
-class CDisplayRowSink;
 class CMemoryBudget;
+namespace pixels {
+class CRowSink;
+}
 
 struct LoadOptions {
     // The most a load may hold at its peak, when it claims from no budget.
@@ -22,15 +25,27 @@ struct LoadOptions {
     // of this size is loaded (its scaling, its writer): claimed with the
     // load, so that no later step waits with a picture in hand.
     std::function<std::uint64_t(std::int32_t nWidth, std::int32_t nHeight)> pictureUseBytes;
-    // Set by a caller that wants the picture scaled as it is decoded (the
-    // converter's thumbnails): a banded load hands its rows here and keeps
-    // the sink's picture as the bitmap (psd/DisplayRowSink.h).
-    CDisplayRowSink* pRowSink = nullptr;
+    // Set by a caller that keeps the picture in a form of its own (a
+    // thumbnail scaled as it is decoded, a file written as it loads): the
+    // load hands the picture's rows here, top first, and the document keeps
+    // no bitmap of it (pixels/RowSink.h).
+    pixels::CRowSink* pRowSink = nullptr;
     // Set by a caller that never shows the earlier picture once a load has
     // failed (the converter): a large run-length picture is then decoded as
     // its rows are proven, reading the file once, and a failed load leaves
     // no picture. Unset, data that fails leaves the earlier picture whole.
     bool bProveWhileDecoding = false;
+};
+
+// Which way the last load decoded its picture, for the tests and the
+// benchmarks to see that a fast way was taken: its image data's rows in
+// bands (proven first, or as they were decoded) on a number of threads, the
+// whole block first, or the layers.
+struct DecodeReport {
+    enum class Route { kNone, kRows, kWholeBlock, kLayers };
+    Route route = Route::kNone;
+    std::size_t nThreads = 0; // threads the rows were decoded on
+    bool bProvenFirst = false;
 };
 
 // Why the last load failed, beyond its code; zero where nothing was seen.

@@ -4,7 +4,6 @@
 #include "psd/PsdDocument.h"
 
 #include "platform/core/crt.h"
-#include "platform/core/gdi.h"
 #include "platform/core/waitingread.h"
 #include "psd/LayerRoad.h"
 #include "psd/LoadMemory.h"
@@ -29,8 +28,6 @@ CPsdDocument::~CPsdDocument()
 {
     // The painter only borrows the bitmap it takes; the document is its one
     // owner, so it is released whether it was taken or not.
-    if (m_hBitmap != nullptr)
-        DeleteObject(m_hBitmap);
     if (m_colorModeData.nLength > 0)
         delete[] m_colorModeData.pData;
     m_colorModeData.pData = nullptr;
@@ -39,14 +36,15 @@ CPsdDocument::~CPsdDocument()
 int CPsdDocument::Load(CString path)
 {
     m_loadFailure = LoadFailure{};
+    m_decodeReport = DecodeReport{};
     m_bBuiltFromLayers = false;
-    const HBITMAP earlier = m_hBitmap;
+    const pixels::Picture* const earlier = m_hBitmap.get();
     const int result = LoadStages(std::move(path));
     // The claim follows the bitmap: a load that made a new one holds the
     // new picture's share, and the earlier picture's is given back. A new
     // bitmap may take the freed one's place, so the handle cannot tell; a
     // load cut off after its bitmap was made keeps both shares.
-    if (result == LoadResult::kOk || m_hBitmap != earlier) {
+    if (result == LoadResult::kOk || m_hBitmap.get() != earlier) {
         m_memoryClaim = std::move(m_loadClaim);
         m_memoryClaim.Shrink(PictureShareBytes(*this));
     } else if (result == LoadResult::kTruncatedImageData && m_hBitmap != nullptr) {
@@ -125,8 +123,8 @@ int CPsdDocument::RunStages(FILE* file)
     }
 }
 
-HBITMAP CPsdDocument::TakeBitmap()
+const pixels::Picture* CPsdDocument::TakeBitmap()
 {
     m_bBitmapTaken = true;
-    return m_hBitmap;
+    return m_hBitmap.get();
 }

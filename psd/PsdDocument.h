@@ -1,11 +1,12 @@
 // CPsdDocument: one PSD file in memory, its recognised image resources and
-// the display bitmap made from its composite picture. One document serves
+// the display bitmap made from its composite picture (a plain picture,
+// pixels/Picture.h). One document serves
 // every load of the viewer's life: a load overwrites what the new file
 // supplies and resets nothing else.
 #pragma once
 
+#include "pixels/Picture.h"
 #include "platform/core/cstring.h"
-#include "platform/core/win32.h"
 #include "psd/LoadOptions.h"
 #include "psd/MemoryBudget.h"
 #include "psd/NameList.h"
@@ -14,6 +15,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 class CPsdDocument {
@@ -27,8 +29,9 @@ public:
     // result code (psd/LoadResult.h). No exception leaves it.
     int Load(CString path);
 
-    // Hands the display bitmap to the painter; null when there is none.
-    HBITMAP TakeBitmap();
+    // Hands the display bitmap to the painter, which draws it and leaves it
+    // to the document; null when there is none.
+    const pixels::Picture* TakeBitmap();
 
     // The stages of a load. Each reads from the stream's current position
     // and leaves the stream behind what it consumed.
@@ -65,7 +68,7 @@ private:
 
 public:
     // The members are open for the dialog, the tools and the tests to read.
-    HBITMAP m_hBitmap = nullptr;
+    std::unique_ptr<pixels::Picture> m_hBitmap;
     bool m_bBitmapTaken = false;
     PsdHeader m_header;
     ColorModeData m_colorModeData;
@@ -97,8 +100,10 @@ public:
 
     // Set by the caller for every later load: the memory limit or budget.
     LoadOptions m_loadOptions;
-    // What the last load saw when it failed; cleared as each load starts.
+    // What the last load saw when it failed, and which way it decoded;
+    // cleared as each load starts.
     LoadFailure m_loadFailure;
+    DecodeReport m_decodeReport;
     // The budget's share of the picture the document holds (its bitmap and
     // what the caller will hold beside it), and that of a load under way.
     CMemoryClaim m_memoryClaim;

@@ -1,11 +1,11 @@
 // The one table of row routines and the walk over the rows.
 #include "render/RowConverter.h"
 
-#include "platform/core/gdi.h"
 #include "render/RowRoutines.h"
 #include "render/ShowRule.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace render {
@@ -78,7 +78,7 @@ bool IsInkMode(std::int16_t nColorMode)
 }
 
 // Pixels are converted at most this many at a time where they must be
-// clipped: into a buffer, then set one by one.
+// clipped: into a buffer, then copied in as far as they lie inside.
 constexpr int kClippedPiece = 256;
 
 } // namespace
@@ -130,24 +130,10 @@ std::optional<CRowConverter> CRowConverter::Prepare(const SampleFormat& format)
     return converter;
 }
 
-void CRowConverter::ConvertRows(HBITMAP hBitmap, const BYTE* const* pSources, std::int32_t nFirstRow,
+void CRowConverter::ConvertRows(const pixels::Picture& picture, const BYTE* const* pSources, std::int32_t nFirstRow,
                                 std::int32_t nRows) const
 {
-    if (hBitmap == nullptr)
-        return;
-    HDC hdc = CreateCompatibleDC(nullptr);
-    if (hdc == nullptr)
-        return;
-    HGDIOBJ hPrevious = SelectObject(hdc, hBitmap);
-    ConvertRows(hdc, pSources, nFirstRow, nRows);
-    if (hPrevious != nullptr)
-        SelectObject(hdc, hPrevious);
-    DeleteDC(hdc);
-}
-
-void CRowConverter::ConvertRows(HDC hdc, const BYTE* const* pSources, std::int32_t nFirstRow, std::int32_t nRows) const
-{
-    if (hdc == nullptr || pSources == nullptr)
+    if (!picture.HasPixels() || picture.nPixelBytes != 3 || pSources == nullptr)
         return;
     const std::int32_t width = m_format.nWidth;
     // How many pixels to draw and how far apart their samples lie.
@@ -169,23 +155,24 @@ void CRowConverter::ConvertRows(HDC hdc, const BYTE* const* pSources, std::int32
         return;
 
     // A row of width pixels at a time (one pixel a row for a width below
-    // 1), rows from nFirstRow on. At most INT32_MAX pixels, so the row
-    // number fits 64 bits whatever nFirstRow is.
+    // 1), rows from nFirstRow on; rows and columns outside the picture are
+    // clipped. At most INT32_MAX pixels, so the row number fits 64 bits
+    // whatever nFirstRow is.
     const std::int64_t rowPixels = std::max<std::int32_t>(width, 1);
     std::int64_t offset = 0;
     BYTE clipped[3 * kClippedPiece];
     for (std::int64_t y = nFirstRow; pixels > 0; ++y) {
         const int n = static_cast<int>(std::min(pixels, rowPixels));
-        const bool rowExists = y >= 0 && y <= std::numeric_limits<int>::max();
-        if (BYTE* row = rowExists ? platform::PixelRun(hdc, 0, static_cast<int>(y), n) : nullptr) {
-            m_routine(m_context, row, pSources, offset, n);
-        } else if (rowExists) {
-            for (int x = 0; x < n; x += kClippedPiece) {
-                const int count = std::min(n - x, kClippedPiece);
-                m_routine(m_context, clipped, pSources, offset + x * advance, count);
-                for (int i = 0; i < count; ++i) {
-                    const BYTE* bgr = clipped + 3 * i;
-                    SetPixel(hdc, x + i, static_cast<int>(y), RGB(bgr[2], bgr[1], bgr[0]));
+        if (y >= 0 && y < picture.nHeight) {
+            BYTE* row = picture.Row(static_cast<std::int32_t>(y));
+            if (n <= picture.nWidth) {
+                m_routine(m_context, row, pSources, offset, n);
+            } else {
+                // Converted a piece at a time; only what lies inside is kept.
+                for (int x = 0; x < picture.nWidth; x += kClippedPiece) {
+                    const int count = std::min(picture.nWidth - x, kClippedPiece);
+                    m_routine(m_context, clipped, pSources, offset + x * advance, count);
+                    std::memcpy(row + 3 * static_cast<std::size_t>(x), clipped, 3 * static_cast<std::size_t>(count));
                 }
             }
         }

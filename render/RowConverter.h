@@ -4,6 +4,7 @@
 // the rows it is handed, a band or the whole picture at a time.
 #pragma once
 
+#include "pixels/Picture.h"
 #include "platform/core/win32.h"
 #include "render/SampleFormat.h"
 
@@ -41,18 +42,16 @@ public:
     // planes of other than one byte a sample or fewer than it reads.
     static std::optional<CRowConverter> Prepare(const SampleFormat& format);
 
-    // Draws nRows rows of samples as picture rows nFirstRow on into the
-    // bitmap; pixels outside it are clipped, as SetPixel clips them.
-    // Interleaved: pSources[0] is a block of exactly those rows, and a
-    // pixel is drawn only when every byte it reads lies inside the block
-    // (a damaged header that promises fewer channels than the mode reads
-    // leaves the last pixels as they were). Planes: pSources[c] holds
-    // nRows × width samples of channel c.
-    void ConvertRows(HBITMAP hBitmap, const BYTE* const* pSources, std::int32_t nFirstRow, std::int32_t nRows) const;
-    // The same through a context the bitmap is selected into. The rows
-    // only read the context, so several threads may draw disjoint rows
-    // through one context at once.
-    void ConvertRows(HDC hdc, const BYTE* const* pSources, std::int32_t nFirstRow, std::int32_t nRows) const;
+    // Draws nRows rows of samples as picture rows nFirstRow on into a
+    // 3-byte picture; rows and columns outside it are clipped. Interleaved:
+    // pSources[0] is a block of exactly those rows, and a pixel is drawn
+    // only when every byte it reads lies inside the block (a damaged header
+    // that promises fewer channels than the mode reads leaves the last
+    // pixels as they were). Planes: pSources[c] holds nRows x width samples
+    // of channel c. The rows only are written, so several threads may draw
+    // disjoint rows of one picture at once.
+    void ConvertRows(const pixels::Picture& picture, const BYTE* const* pSources, std::int32_t nFirstRow,
+                     std::int32_t nRows) const;
 
 private:
     CRowConverter() = default;

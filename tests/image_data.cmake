@@ -1,6 +1,6 @@
 quarnel_test(image_data_tests
   image_data/PackBitsTest.cpp
-  image_data/SideBySideTest.cpp
+  image_data/RowRouteTest.cpp
   image_data/WriterLayoutTest.cpp
   image_data/ParallelBandsTest.cpp
   image_data/BandedTest.cpp

@@ -3,7 +3,7 @@
 #include "platform/core/cstring.h"
 #include "psd/LoadResult.h"
 #include "psd/PsdDocument.h"
-#include "tools/LoadMessage.h"
+#include "tools/ConverterLoad.h"
 #include "tools/PictureOutput.h"
 #include "tools/RenderCommand.h"
 
@@ -102,7 +102,8 @@ void Convert(const FileTask& task, const std::vector<FileTask>& tasks, std::size
     const std::string earlierOwner = names.EarlierOwner(task);
     CPsdDocument document;
     document.m_loadOptions = ConverterLoadOptions(budget, true, settings);
-    const LoadAttempt attempt = LoadFile(document, task.strInput, settings.nSize);
+    CConverterLoad load(settings.nSize);
+    const LoadAttempt attempt = load.Load(document, task.strInput);
     const bool loaded = attempt.nCode == LoadResult::kOk;
     names.Decide(index, !earlierOwner.empty() ? earlierOwner : loaded ? task.strInput : std::string());
     const std::string meaning = LoadMeaning(attempt, document);
@@ -120,7 +121,8 @@ void Convert(const FileTask& task, const std::vector<FileTask>& tasks, std::size
         return;
     }
     std::string error;
-    outcome.bWritten = WritePicture(document, task.strOutput, settings, error, outcome.strWarning);
+    outcome.bWritten =
+        WritePicture(document, load.Picture(document), task.strOutput, settings, error, outcome.strWarning);
     if (!outcome.bWritten)
         outcome.strError = task.strOutput + " not written: " + error;
 }

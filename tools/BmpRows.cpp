@@ -1,19 +1,11 @@
 #include "tools/BmpRows.h"
 
-#include "platform/core/gdi.h"
 #include "psd/LoadMemory.h"
 #include "tools/BmpWriter.h"
 
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
-
-bool CBmpRows::Takes(std::int32_t nWidth, std::int32_t nHeight) const
-{
-    BYTE headers[kBmpHeadersSize];
-    return nWidth > 0 && nHeight > 0 &&
-           MakeBmpHeaders(BITMAPINFOHEADER{}, static_cast<std::size_t>(DisplayBitmapBytes(nWidth, nHeight)), headers);
-}
 
 std::uint64_t CBmpRows::HeldBytes(std::int32_t nWidth, std::int32_t nHeight) const
 {
@@ -22,17 +14,15 @@ std::uint64_t CBmpRows::HeldBytes(std::int32_t nWidth, std::int32_t nHeight) con
     return DisplayBitmapBytes(nWidth, nHeight);
 }
 
-bool CBmpRows::Begin(std::int32_t nWidth, std::int32_t nHeight, std::int32_t nHorizontalResolution,
-                     std::int32_t nVerticalResolution)
+bool CBmpRows::Begin(const pixels::PictureSize& size)
 {
     // A load that starts over begins the file again.
-    m_bWrote = false;
     m_strError.clear();
+    const std::int32_t nWidth = size.nWidth;
+    const std::int32_t nHeight = size.nHeight;
     m_nWidth = nWidth;
     m_nHeight = nHeight;
     m_nRowsTaken = 0;
-    m_nHorizontal = nHorizontalResolution;
-    m_nVertical = nVerticalResolution;
     m_nStride = static_cast<std::size_t>(DisplayBitmapBytes(nWidth, 1));
     // The headers of the bitmap the load would otherwise make.
     BITMAPINFOHEADER info{};
@@ -42,8 +32,8 @@ bool CBmpRows::Begin(std::int32_t nWidth, std::int32_t nHeight, std::int32_t nHo
     info.biPlanes = 1;
     info.biBitCount = 24;
     info.biCompression = BI_RGB;
-    info.biXPelsPerMeter = nHorizontalResolution;
-    info.biYPelsPerMeter = nVerticalResolution;
+    info.biXPelsPerMeter = size.nXPelsPerMeter;
+    info.biYPelsPerMeter = size.nYPelsPerMeter;
     BYTE headers[kBmpHeadersSize];
     if (!MakeBmpHeaders(info, m_nStride * static_cast<std::size_t>(nHeight), headers)) {
         m_strError = "the picture is too large for a BMP file";
@@ -53,11 +43,11 @@ bool CBmpRows::Begin(std::int32_t nWidth, std::int32_t nHeight, std::int32_t nHo
     return true;
 }
 
-void CBmpRows::TakeRows(const GdiBitmap& band, std::int32_t nRows)
+bool CBmpRows::TakeRows(const pixels::Picture& band, std::int32_t nRows)
 {
     if (!m_strError.empty() || nRows <= 0 || band.nWidth != m_nWidth || band.bTopDown || nRows > band.nHeight ||
         nRows > m_nHeight - m_nRowsTaken)
-        return;
+        return true;
     // Rows 0 to nRows - 1 of a bottom-up band lie in one piece, the last
     // first, as they lie in the file.
     const std::int32_t last = m_nRowsTaken + nRows - 1;
@@ -65,15 +55,10 @@ void CBmpRows::TakeRows(const GdiBitmap& band, std::int32_t nRows)
         kBmpHeadersSize + static_cast<std::uint64_t>(m_nHeight - 1 - last) * static_cast<std::uint64_t>(m_nStride);
     if (WriteAt(band.Row(nRows - 1), static_cast<std::size_t>(nRows) * m_nStride, offset))
         m_nRowsTaken += nRows;
+    return true;
 }
 
-HBITMAP CBmpRows::Finish()
-{
-    m_bWrote = m_strError.empty() && m_nHeight > 0 && m_nRowsTaken == m_nHeight;
-    return platform::CreateRgbBitmap(1, 1, m_nHorizontal, m_nVertical);
-}
-
-bool CBmpRows::WriteAt(const BYTE* pBytes, std::size_t nCount, std::uint64_t nOffset)
+bool CBmpRows::WriteAt(const std::uint8_t* pBytes, std::size_t nCount, std::uint64_t nOffset)
 {
     while (nCount > 0) {
         const ssize_t written = ::pwrite(m_fd, pBytes, nCount, static_cast<off_t>(nOffset));

@@ -8,6 +8,7 @@
 #include "tools/OutputFile.h"
 #include "tools/PngWriter.h"
 #include "tools/ScaleDown.h"
+#include "tools/ThumbnailRows.h"
 
 #include <memory>
 
@@ -16,6 +17,7 @@ namespace {
 struct BitmapDeleter {
     void operator()(GdiBitmap* bitmap) const { DeleteObject(bitmap); }
 };
+using BitmapPtr = std::unique_ptr<GdiBitmap, BitmapDeleter>;
 
 PngOptions PngOptionsOf(const OutputSettings& settings)
 {
@@ -33,9 +35,9 @@ bool ClaimOutputMemory(const CPsdDocument& document, const OutputSettings& setti
     CMemoryBudget* budget = document.m_memoryClaim.Budget();
     if (budget == nullptr)
         return true;
-    const GdiBitmap& bitmap = *document.m_hBitmap;
+    const PsdHeader& header = document.m_header;
     const std::uint64_t need =
-        DisplayBitmapBytes(bitmap.nWidth, bitmap.nHeight) + PictureOutputBytes(bitmap.nWidth, bitmap.nHeight, settings);
+        PictureShareBytes(document) + PictureOutputBytes(header.nWidth, header.nHeight, settings);
     const std::uint64_t held = document.m_memoryClaim.Bytes();
     if (need <= held || extra.Claim(budget, need - held, false))
         return true;
@@ -63,17 +65,16 @@ OutputSettings OutputSettingsOf(const RenderOptions& options)
 
 std::uint64_t PictureOutputBytes(LONG width, LONG height, const OutputSettings& settings)
 {
+    // A thumbnail made while the picture loads is counted with it; one made
+    // from the whole picture holds its sums besides.
     std::uint64_t bytes = 0;
     if (settings.nSize > 0) {
-        LONG scaledWidth = 0;
-        LONG scaledHeight = 0;
-        ScaledSize(width, height, settings.nSize, scaledWidth, scaledHeight);
-        if (scaledWidth != width || scaledHeight != height)
-            bytes += ScaleDownBytes(scaledWidth, scaledHeight);
-        width = scaledWidth;
-        height = scaledHeight;
+        const bool streams = CThumbnailRows::Streams(width, height, settings.nSize);
+        ScaledSize(width, height, settings.nSize, width, height);
+        if (!streams)
+            bytes += ScaleDownBytes(width, height);
     }
-    // The BMP writer writes the bitmap's own rows and holds nothing more.
+    // The BMP writer writes the picture's own rows and holds nothing more.
     if (settings.format == OutputFormat::Png)
         bytes += PngWriterBytes(width, height, PngOptionsOf(settings));
     return bytes;
@@ -94,30 +95,20 @@ LoadOptions ConverterLoadOptions(CMemoryBudget& budget, bool bWait, const Output
     return options;
 }
 
-bool WritePicture(const CPsdDocument& document, const std::string& output, const OutputSettings& settings,
-                  std::string& error, std::string& warning)
+bool WritePicture(const CPsdDocument& document, const pixels::Picture* picture, const std::string& output,
+                  const OutputSettings& settings, std::string& error, std::string& warning)
 {
-    if (document.m_hBitmap == nullptr || !document.m_hBitmap->pBits) {
+    if (picture == nullptr || !picture->HasPixels()) {
         error = "the document holds no picture";
         return false;
     }
     CMemoryClaim extra;
     if (!ClaimOutputMemory(document, settings, extra, error))
         return false;
-    const GdiBitmap* bitmap = document.m_hBitmap;
-    std::unique_ptr<GdiBitmap, BitmapDeleter> scaled;
-    if (settings.nSize > 0) {
-        LONG width = 0;
-        LONG height = 0;
-        ScaledSize(bitmap->nWidth, bitmap->nHeight, settings.nSize, width, height);
-        if (width != bitmap->nWidth || height != bitmap->nHeight) {
-            scaled.reset(ScaleDown(*bitmap, width, height));
-            if (!scaled) {
-                error = "out of memory for the scaled picture";
-                return false;
-            }
-            bitmap = scaled.get();
-        }
+    const BitmapPtr bitmap(platform::BitmapOf(*picture));
+    if (!bitmap) {
+        error = "out of memory for the picture";
+        return false;
     }
     const bool png = settings.format == OutputFormat::Png;
     if (png && !HasPngResolution(*bitmap))

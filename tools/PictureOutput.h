@@ -1,5 +1,6 @@
-// Writes a loaded document's picture to an output file, scaled down first
-// for a thumbnail: the step that both forms of the converter end with.
+// Writes a loaded picture to an output file (the document's, or the
+// thumbnail its load made): the step that both forms of the converter end
+// with.
 #pragma once
 
 #include "psd/PsdDocument.h"
@@ -20,9 +21,9 @@ struct OutputSettings {
 
 OutputSettings OutputSettingsOf(const RenderOptions& options);
 
-// What writing a picture of the given size holds beside its bitmap: the
-// scaled bitmap and the writer's buffers. A converter's loads claim it
-// with the picture (LoadOptions::pictureUseBytes).
+// What writing a picture loaded at the given size holds beside it: the
+// writer's buffers for the picture or its thumbnail. A converter's loads
+// claim it with the picture (LoadOptions::pictureUseBytes).
 std::uint64_t PictureOutputBytes(LONG width, LONG height, const OutputSettings& settings);
 
 // The load options of a converter's document: every load claims from the
@@ -30,10 +31,9 @@ std::uint64_t PictureOutputBytes(LONG width, LONG height, const OutputSettings& 
 // settings; bWait lets a claim wait for other jobs to give back memory.
 LoadOptions ConverterLoadOptions(CMemoryBudget& budget, bool bWait, const OutputSettings& settings);
 
-// False, with error set, when the document has no picture, the memory
-// budget its load claimed from cannot hold the writing, or the file cannot
-// be written. An output named "-" goes to settings.pStandardOutput. warning
-// gets what the caller may want to tell (a resolution that the format
-// cannot hold).
-bool WritePicture(const CPsdDocument& document, const std::string& output, const OutputSettings& settings,
-                  std::string& error, std::string& warning);
+// Writes picture, which document's last load made (null: none). False,
+// with error set, when there is no picture, the memory budget the load
+// claimed from cannot hold the writing, or the file cannot be written. An output named "-" goes to
+// settings.pStandardOutput. warning gets what the caller may want to tell (a resolution that the format cannot hold).
+bool WritePicture(const CPsdDocument& document, const pixels::Picture* picture, const std::string& output,
+                  const OutputSettings& settings, std::string& error, std::string& warning);

@@ -9,7 +9,7 @@
 #include "tools/BatchRender.h"
 #include "tools/BmpRows.h"
 #include "tools/BmpWriter.h"
-#include "tools/LoadMessage.h"
+#include "tools/ConverterLoad.h"
 #include "tools/OutputFile.h"
 #include "tools/PictureOutput.h"
 #include "tools/RenderOptions.h"
@@ -38,10 +38,9 @@ bool WritesBmpWhileLoading(const RenderOptions& options, const OutputSettings& s
            options.inputs.front() != kStandardStreamName && options.strOutput != kStandardStreamName;
 }
 
-// The load runs inside the writing of the output's temporary file, and the
-// banded load's rows go straight to it (tools/BmpRows.h), so that the file
-// is written while the picture is decoded and no bitmap of the whole
-// picture is made; a picture loaded otherwise is written from its bitmap.
+// The load runs inside the writing of the output's temporary file, and its
+// rows go straight to it (tools/BmpRows.h), so that the file is written
+// while the picture is decoded and no bitmap of the whole picture is made.
 // The file replaces the output only when the load and the writing
 // succeeded. Gives the exit status, or nothing when the output could not
 // even be opened: the usual road then loads first and says why.
@@ -55,7 +54,7 @@ std::optional<int> RenderBmpWhileLoading(const RenderOptions& options, CPsdDocum
     const auto write = [&](FILE* file, std::string& writeError) {
         loaded = true;
         CBmpRows rows(fileno(file));
-        attempt = LoadFile(document, input, rows);
+        attempt = CConverterLoad().Load(document, input, &rows);
         meaning = LoadMeaning(attempt, document);
         if (!options.bQuiet)
             lines << LoadLine(input, attempt, meaning) << "\n";
@@ -64,12 +63,9 @@ std::optional<int> RenderBmpWhileLoading(const RenderOptions& options, CPsdDocum
         if (rows.Wrote())
             return true;
         writeError = rows.WriteError();
-        const GdiBitmap* bitmap = document.m_hBitmap;
-        const bool whole = bitmap != nullptr && bitmap->pBits && bitmap->nWidth == document.m_header.nWidth &&
-                           bitmap->nHeight == document.m_header.nHeight;
-        if (writeError.empty() && !whole)
+        if (writeError.empty())
             writeError = "the document holds no picture";
-        return writeError.empty() && WriteBmp(file, *bitmap, writeError);
+        return false;
     };
     std::string error;
     const bool written = WriteFileAtomically(std::filesystem::path(options.strOutput), write, error);
@@ -105,6 +101,7 @@ int RenderIntoOneDocument(const RenderOptions& options, CMemoryBudget& budget, s
             return *exit;
     }
     StandardInputCopy standardInput;
+    CConverterLoad load(options.nSize);
     LoadAttempt last;
     std::string lastMeaning;
     for (const std::string& input : options.inputs) {
@@ -117,7 +114,7 @@ int RenderIntoOneDocument(const RenderOptions& options, CMemoryBudget& budget, s
             }
             path = standardInput.Path();
         }
-        last = LoadFile(document, path, options.nSize);
+        last = load.Load(document, path);
         lastMeaning = LoadMeaning(last, document);
         if (!options.bQuiet)
             lines << LoadLine(input, last, lastMeaning) << "\n";
@@ -131,7 +128,7 @@ int RenderIntoOneDocument(const RenderOptions& options, CMemoryBudget& budget, s
     }
     std::string error;
     std::string warning;
-    const bool written = WritePicture(document, options.strOutput, settings, error, warning);
+    const bool written = WritePicture(document, load.Picture(document), options.strOutput, settings, error, warning);
     if (!warning.empty() && !options.bQuiet)
         err << kProgram << ": warning: " << warning << "\n";
     if (!written) {

@@ -4,24 +4,30 @@
 
 #include <new>
 
+namespace {
+
+// The sums down take as many bytes a source column as 20 rows of the
+// picture: a picture fewer rows high is scaled from its whole bitmap.
+constexpr std::int32_t kRowsTheSumsTake = 20;
+
+} // namespace
+
 CThumbnailRows::~CThumbnailRows()
 {
-    m_scaler.reset();
-    if (m_hThumbnail != nullptr)
-        DeleteObject(m_hThumbnail);
+    Reset();
+}
+
+bool CThumbnailRows::Streams(std::int32_t nWidth, std::int32_t nHeight, LONG longest)
+{
+    LONG width = 0;
+    LONG height = 0;
+    ScaledSize(nWidth, nHeight, longest, width, height);
+    return (width != nWidth || height != nHeight) && nHeight >= kRowsTheSumsTake;
 }
 
 bool CThumbnailRows::Takes(std::int32_t nWidth, std::int32_t nHeight) const
 {
-    LONG width = 0;
-    LONG height = 0;
-    ScaledSize(nWidth, nHeight, m_nLongest, width, height);
-    if (width == nWidth && height == nHeight)
-        return false;
-    // The sums down take as many bytes a source column as 20 rows of the
-    // picture: a picture fewer rows high is scaled from its whole bitmap.
-    constexpr std::int32_t kRowsTheSumsTake = 20;
-    return nHeight >= kRowsTheSumsTake;
+    return Streams(nWidth, nHeight, m_nLongest);
 }
 
 std::uint64_t CThumbnailRows::HeldBytes(std::int32_t nWidth, std::int32_t nHeight) const
@@ -32,39 +38,63 @@ std::uint64_t CThumbnailRows::HeldBytes(std::int32_t nWidth, std::int32_t nHeigh
     return ScaleDownBytes(width, height) + CBoxScaler::ScalerBytes(nWidth, width);
 }
 
-bool CThumbnailRows::Begin(std::int32_t nWidth, std::int32_t nHeight, std::int32_t nHorizontalResolution,
-                           std::int32_t nVerticalResolution)
+void CThumbnailRows::Reset()
 {
     m_scaler.reset();
     if (m_hThumbnail != nullptr)
         DeleteObject(m_hThumbnail);
+    m_hThumbnail = nullptr;
+    m_nRowsTaken = 0;
+    m_nSourceHeight = 0;
+}
+
+bool CThumbnailRows::Begin(const pixels::PictureSize& size)
+{
+    Reset();
     LONG width = 0;
     LONG height = 0;
-    ScaledSize(nWidth, nHeight, m_nLongest, width, height);
-    m_hThumbnail = platform::CreateRgbBitmap(width, height, nHorizontalResolution, nVerticalResolution);
+    ScaledSize(size.nWidth, size.nHeight, m_nLongest, width, height);
+    m_hThumbnail = platform::CreateRgbBitmap(width, height, size.nXPelsPerMeter, size.nYPelsPerMeter);
     if (m_hThumbnail == nullptr)
         return false;
-    m_nSourceWidth = nWidth;
+    m_nSourceWidth = size.nWidth;
+    m_nSourceHeight = size.nHeight;
     try {
-        m_scaler = std::make_unique<CBoxScaler>(nWidth, nHeight, *m_hThumbnail);
+        m_scaler = std::make_unique<CBoxScaler>(size.nWidth, size.nHeight, *m_hThumbnail);
     } catch (const std::bad_alloc&) {
         return false;
     }
     return true;
 }
 
-void CThumbnailRows::TakeRows(const GdiBitmap& band, std::int32_t nRows)
+bool CThumbnailRows::TakeRows(const pixels::Picture& band, std::int32_t nRows)
 {
     if (!m_scaler || band.nWidth != m_nSourceWidth)
-        return;
-    for (std::int32_t row = 0; row < nRows && row < band.nHeight; ++row)
+        return false;
+    for (std::int32_t row = 0; row < nRows && row < band.nHeight && m_nRowsTaken < m_nSourceHeight; ++row) {
         m_scaler->AddRow(band.Row(row));
+        ++m_nRowsTaken;
+    }
+    return true;
 }
 
-HBITMAP CThumbnailRows::Finish()
+const pixels::Picture* CThumbnailRows::Thumbnail(const pixels::Picture* whole)
 {
-    m_scaler.reset();
-    HBITMAP thumbnail = m_hThumbnail;
-    m_hThumbnail = nullptr;
-    return thumbnail;
+    if (m_hThumbnail != nullptr && m_scaler && m_nRowsTaken == m_nSourceHeight)
+        return m_hThumbnail;
+    if (m_scaler || whole == nullptr || !whole->HasPixels())
+        return nullptr;
+    LONG width = 0;
+    LONG height = 0;
+    ScaledSize(whole->nWidth, whole->nHeight, m_nLongest, width, height);
+    if (width == whole->nWidth && height == whole->nHeight)
+        return whole;
+    if (m_hThumbnail == nullptr) {
+        HBITMAP source = platform::BitmapOf(*whole);
+        if (source == nullptr)
+            return nullptr;
+        m_hThumbnail = ScaleDown(*source, width, height);
+        DeleteObject(source);
+    }
+    return m_hThumbnail;
 }

@@ -87,9 +87,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(WordsCase{"LargeDocument", SmallRgbPsdWithVersion(2), nullptr, {"PSB", "version 2"}},
                     WordsCase{"ThirtyTwoBits", RgbPsdOfDepth(32), nullptr, {"32 bits per channel"}},
                     WordsCase{"OverTheMemoryLimit",
-                              RgbPsdOfSize(512, 512, 1),
-                              "1M",
-                              {"memory limit of 1 MiB", "QUARNEL_MEMORY_LIMIT", "needs 2 MiB"}}),
+                              RgbPsdOfSize(1024, 1024, 1),
+                              "2M",
+                              {"memory limit of 2 MiB", "QUARNEL_MEMORY_LIMIT", "needs 4 MiB"}}),
     [](const testing::TestParamInfo<WordsCase>& info) { return std::string(info.param.name); });
 
 } // namespace

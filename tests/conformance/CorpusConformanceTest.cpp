@@ -129,13 +129,11 @@ TEST_P(CorpusConformance, MatchesExpectedResult)
         return;
 
     ASSERT_NE(document.m_hBitmap, nullptr) << "a load result of 0 leaves no display bitmap";
-    const BITMAPINFOHEADER& header = document.m_hBitmap->header;
-    EXPECT_EQ(header.biWidth, expected.nWidth);
-    EXPECT_EQ(header.biHeight, expected.nHeight);
-    EXPECT_EQ(header.biXPelsPerMeter, expected.nXPelsPerMeter);
-    EXPECT_EQ(header.biYPelsPerMeter, expected.nYPelsPerMeter);
-    ASSERT_EQ(header.biWidth, expected.nWidth);
-    ASSERT_EQ(header.biHeight, expected.nHeight);
+    const pixels::Picture& picture = *document.m_hBitmap;
+    EXPECT_EQ(picture.nXPelsPerMeter, expected.nXPelsPerMeter);
+    EXPECT_EQ(picture.nYPelsPerMeter, expected.nYPelsPerMeter);
+    ASSERT_EQ(picture.nWidth, expected.nWidth);
+    ASSERT_EQ(picture.nHeight, expected.nHeight);
 
     PngPicture reference;
     std::string error;

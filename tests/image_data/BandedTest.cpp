@@ -125,7 +125,7 @@ TEST_P(Banded, ShowsWhatTheWholeBlockShows)
         MemoryStream stream(Section(c, planes));
         ASSERT_EQ(document.ReadImageData(stream.Get()), LoadResult::kOk);
         EXPECT_EQ(BitmapPixels(document.m_hBitmap), Expected(c, planes));
-        EXPECT_EQ(document.m_hBitmap->header.biXPelsPerMeter, 3780);
+        EXPECT_EQ(document.m_hBitmap->nXPelsPerMeter, 3780);
     }
 }
 
@@ -143,14 +143,14 @@ TEST_P(Banded, DataCutShortFailsWithTheEarlierPictureWhole)
             document.CreateDisplayBitmap(c.nWidth, c.nHeight, 3780, 3780, 24);
         else
             document.CreateDisplayBitmap(2, 2, 3780, 3780, 24);
-        const HBITMAP earlier = document.m_hBitmap;
+        const pixels::Picture* earlier = document.m_hBitmap.get();
         const std::vector<COLORREF> earlierPixels = BitmapPixels(earlier);
 
         Bytes section = Section(c, Planes(c));
         section.pop_back();
         MemoryStream stream(section);
         EXPECT_EQ(document.ReadImageData(stream.Get()), LoadResult::kTruncatedImageData);
-        EXPECT_EQ(document.m_hBitmap, earlier);
+        EXPECT_EQ(document.m_hBitmap.get(), earlier);
         EXPECT_EQ(BitmapPixels(document.m_hBitmap), earlierPixels);
     }
 }

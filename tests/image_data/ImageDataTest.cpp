@@ -97,7 +97,7 @@ TEST(ImageData, EachOutcomeHasItsCode)
         CPsdDocument document;
         EXPECT_EQ(ReadSection(document, c.header, c.section), c.expected) << c.name;
         if (c.expected != LoadResult::kOk) {
-            EXPECT_EQ(document.m_hBitmap, nullptr) << c.name;
+            EXPECT_EQ(document.m_hBitmap.get(), nullptr) << c.name;
         }
     }
 }
@@ -149,8 +149,8 @@ TEST(ImageData, ResolutionComesFromTheResourceInPixelsPerMetre)
         document.m_resolution.nHRes = c.hres;
         document.m_resolution.nVRes = c.vres;
         ASSERT_EQ(ReadSection(document, kRgb2x2, RawImageData(kRgb2x2Planes)), LoadResult::kOk);
-        EXPECT_EQ(document.m_hBitmap->header.biXPelsPerMeter, c.expectedX) << c.hres;
-        EXPECT_EQ(document.m_hBitmap->header.biYPelsPerMeter, c.expectedY) << c.vres;
+        EXPECT_EQ(document.m_hBitmap->nXPelsPerMeter, c.expectedX) << c.hres;
+        EXPECT_EQ(document.m_hBitmap->nYPelsPerMeter, c.expectedY) << c.vres;
     }
 }
 
@@ -169,9 +169,9 @@ TEST(ImageData, RefusedDepthsDrawIntoTheEarlierBitmap)
     for (const Case& c : cases) {
         CPsdDocument document;
         ASSERT_EQ(ReadSection(document, kRgb2x2, RawImageData(kRgb2x2Planes)), LoadResult::kOk);
-        HBITMAP earlier = document.m_hBitmap;
+        const pixels::Picture* earlier = document.m_hBitmap.get();
         EXPECT_EQ(ReadSection(document, c.header, c.section), c.expected) << c.name;
-        EXPECT_EQ(document.m_hBitmap, earlier) << c.name;
+        EXPECT_EQ(document.m_hBitmap.get(), earlier) << c.name;
     }
     // A 32-bit grayscale sample is drawn from its low byte into the old bitmap.
     CPsdDocument document;

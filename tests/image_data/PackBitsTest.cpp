@@ -28,7 +28,11 @@ Decoded Decode(const Bytes& packed, int channels, int channelBytes)
     MemoryStream stream(packed);
     CStreamReader reader(stream.Get());
     CSampleScatter scatter(geometry, decoded.block.data());
-    decoded.complete = DecodePackBits(reader, channels, channelBytes, scatter);
+    decoded.complete = DecodePackBits(reader, channels, channelBytes, &scatter);
+    // The walk without a block finds the same end: a proof of the data.
+    MemoryStream again(packed);
+    CStreamReader walk(again.Get());
+    EXPECT_EQ(DecodePackBits(walk, channels, channelBytes, nullptr), decoded.complete);
     return decoded;
 }
 
@@ -75,7 +79,7 @@ TEST(PackBits, BytesPastTheSectionAreDroppedButLiteralsAreStillRead)
     MemoryStream stream({4, 1, 2, 3, 4, 5, 0xEE});
     CStreamReader reader(stream.Get());
     CSampleScatter scatter(geometry, block.data());
-    EXPECT_TRUE(DecodePackBits(reader, 1, 2, scatter));
+    EXPECT_TRUE(DecodePackBits(reader, 1, 2, &scatter));
     BYTE next = 0;
     ASSERT_TRUE(reader.ReadByte(next));
     EXPECT_EQ(next, 0xEE) << "the whole literal was consumed";
@@ -102,7 +106,7 @@ TEST(PackBits, DataThatEndsEarlyIsReported)
         MemoryStream stream(c.packed);
         CStreamReader reader(stream.Get());
         CSampleScatter scatter(geometry, block.data());
-        EXPECT_FALSE(DecodePackBits(reader, 1, 4, scatter)) << c.name;
+        EXPECT_FALSE(DecodePackBits(reader, 1, 4, &scatter)) << c.name;
     }
 }
 

@@ -2,6 +2,7 @@
 // threads when every row decodes on its own. Whatever the path, the bitmap
 // is the one decoding channel after channel gives, and data that fails
 // the proof or ends early fails as it does on one thread.
+#include "pixels/WorkPool.h"
 #include "psd/LoadResult.h"
 #include "psd/PackBits.h"
 #include "psd/PsdDocument.h"
@@ -67,8 +68,27 @@ TEST_P(ParallelBands, GiveTheBitmapThatOneThreadGives)
             const Bytes section = RleSection(planes, channels, kSide, kSide, c.change);
             const TempFile file(FileOf(channels, mode, section));
             ASSERT_EQ(m_document.Load(file.WidePath()), LoadResult::kOk);
+            EXPECT_EQ(m_document.m_decodeReport.route, DecodeReport::Route::kRows);
+            EXPECT_EQ(m_document.m_decodeReport.nThreads, pixels::TaskSlots()) << "every thread takes bands";
             EXPECT_EQ(BitmapPixels(m_document.m_hBitmap), SectionPicture(header, section));
         }
+    }
+}
+
+// Raw rows lie at fixed places: they are read on every thread too, in every
+// colour mode, and give what the whole block gives.
+TEST_P(ParallelBands, RawRowsAreReadOnEveryThread)
+{
+    for (const auto& [channels, mode] : {std::pair{1, 1}, std::pair{3, 3}, std::pair{4, 4}, std::pair{3, 9}}) {
+        SCOPED_TRACE(std::to_string(channels) + " channels, mode " + std::to_string(mode));
+        const Bytes section = RawImageData(Planes(channels));
+        const PsdHeader header{static_cast<std::int16_t>(channels), kSide, kSide, 8, static_cast<std::int16_t>(mode)};
+        const TempFile file(FileOf(channels, mode, section));
+        ASSERT_EQ(m_document.Load(file.WidePath()), LoadResult::kOk);
+        EXPECT_EQ(m_document.m_decodeReport.route, DecodeReport::Route::kRows);
+        EXPECT_EQ(m_document.m_decodeReport.nThreads, pixels::TaskSlots());
+        EXPECT_FALSE(m_document.m_decodeReport.bProvenFirst) << "raw rows need no proof";
+        EXPECT_EQ(BitmapPixels(m_document.m_hBitmap), SectionPicture(header, section));
     }
 }
 
@@ -87,9 +107,8 @@ void MoveCountByte(Bytes& section, std::size_t from)
 }
 
 // Rows that do not end at their counts, in the first or in the last band:
-// decoded channel after channel the picture still loads, and several
-// threads must not decode the rows from their counts. Across two channels
-// the side-by-side scan fails too and the whole block is decoded.
+// decoded channel after channel the picture still loads, and the rows must
+// not be decoded from their counts: the whole block is decoded instead.
 TEST_P(ParallelBands, RowsThatDoNotEndAtTheirCountsAreNotDecodedAlone)
 {
     const Bytes planes = Planes(3);
@@ -102,6 +121,7 @@ TEST_P(ParallelBands, RowsThatDoNotEndAtTheirCountsAreNotDecodedAlone)
         MoveCountByte(section, row);
         const TempFile file(FileOf(3, 3, section));
         ASSERT_EQ(m_document.Load(file.WidePath()), LoadResult::kOk);
+        EXPECT_EQ(m_document.m_decodeReport.route, DecodeReport::Route::kWholeBlock);
         EXPECT_EQ(BitmapPixels(m_document.m_hBitmap), SectionPicture(header, section));
     }
 }

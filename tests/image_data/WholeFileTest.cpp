@@ -75,7 +75,7 @@ TEST_P(RawAndRunLengthTwins, ShowTheSamePicture)
     const auto pixels = BitmapPixels(raw.m_hBitmap);
     ASSERT_EQ(pixels.size(), static_cast<std::size_t>(picture.width * picture.height));
     EXPECT_EQ(pixels, BitmapPixels(packed.m_hBitmap));
-    EXPECT_EQ(raw.m_hBitmap->header.biXPelsPerMeter, 2834);
+    EXPECT_EQ(raw.m_hBitmap->nXPelsPerMeter, 2834);
     // Not left white: the picture's samples reached the bitmap.
     EXPECT_NE(std::set<COLORREF>(pixels.begin(), pixels.end()).size(), 1u);
 }
@@ -126,13 +126,13 @@ TEST(WholeFile, AFailedLoadKeepsTheEarlierPictureAndALaterOneReplacesIt)
 {
     CPsdDocument document;
     ASSERT_EQ(LoadBytes(document, FileOf({"Rgb", 3, 4, 3, 8, 3}, true).Build()), LoadResult::kOk);
-    HBITMAP first = document.m_hBitmap;
+    const pixels::Picture* first = document.m_hBitmap.get();
     const auto firstPixels = BitmapPixels(first);
 
     Bytes cut = FileOf({"Gray", 1, 2, 2, 8, 1}, false).Build();
     cut.pop_back();
     EXPECT_EQ(LoadBytes(document, cut), LoadResult::kTruncatedImageData);
-    EXPECT_EQ(document.m_hBitmap, first);
+    EXPECT_EQ(document.m_hBitmap.get(), first);
     EXPECT_EQ(BitmapPixels(document.m_hBitmap), firstPixels);
 
     document.TakeBitmap();

@@ -1,12 +1,12 @@
 // Every 8-bit run-length picture of the corpus and of the writers' samples
-// beside this test that can be shown, whoever wrote it, is read band by band: the scan of its run headers finds its
-// channels side by side. Writers lay their rows out differently (one
-// writer ends every row with a no-op header), and a layout the scan does
-// not know would send the load to the whole-block decoding, at twice the
-// memory.
-#include "psd/BandedImageData.h"
+// beside this test that can be shown, whoever wrote it, is read row by row:
+// each of its rows decodes on its own. Writers lay their rows out
+// differently (one writer ends every row with a no-op header), and a layout
+// the proof does not take would send the load to the whole-block decoding,
+// on one thread at twice the memory.
 #include "psd/BigEndian.h"
 #include "psd/PsdDocument.h"
+#include "psd/RowBands.h"
 #include "render/ShowRule.h"
 
 #include <filesystem>
@@ -35,9 +35,9 @@ std::string WriterOf(const std::filesystem::path& path)
     return name.substr(0, name.find('_'));
 }
 
-TEST(WriterLayouts, EveryShownRunLengthPictureIsReadSideBySide)
+TEST(WriterLayouts, EveryShownRunLengthPictureIsReadRowByRow)
 {
-    std::map<std::string, int> banded; // writer -> pictures read side by side
+    std::map<std::string, int> banded; // writer -> pictures read row by row
     std::vector<std::filesystem::path> folders = {kWriters};
     if (std::filesystem::exists(kCorpus / "photoshop"))
         folders.insert(folders.end(), {kCorpus / "photoshop", kCorpus / "other-writers"});
@@ -57,12 +57,14 @@ TEST(WriterLayouts, EveryShownRunLengthPictureIsReadSideBySide)
                 continue;
             SampleGeometry geometry;
             if (BigEndian::ToInt16(code) != Compression::kRunLength || document.m_header.nDepth != 8 ||
-                !SampleGeometry::FromHeader(document.m_header, geometry) || !ConvertsInBands(geometry) ||
+                !SampleGeometry::FromHeader(document.m_header, geometry) || !ReadsRowByRow(geometry) ||
                 !render::CanShowPicture(document.DescribeSamples(render::SampleLayout::kPlanes)))
                 continue;
-            std::vector<off_t> starts;
-            EXPECT_EQ(ScanPackedChannels(file.get(), ftello(file.get()), geometry, document.m_header.nHeight, starts),
-                      PackedLayout::kSideBySide);
+            const int fd = fileno(file.get());
+            const auto rows =
+                ReadPackedRows(fd, ftello(file.get()), geometry, document.m_header.nWidth, document.m_header.nHeight);
+            ASSERT_TRUE(rows);
+            EXPECT_TRUE(ProveRows(fd, *rows, PlanBands(*rows, false)));
             ++banded[WriterOf(entry.path())];
         }
     }

@@ -25,8 +25,8 @@ TEST(Picture, EachStartLeavesThePixelsAsItSays)
     const auto white = pixels::MakeRgbPicture(3, 2, pixels::PictureStart::kWhite);
     ASSERT_NE(white, nullptr);
     for (std::size_t i = 0; i < 24; ++i)
-        EXPECT_EQ(white->pBits[i], 255) << i;
-    // Only the padding is cleared for a picture that will be overwritten.
+        EXPECT_EQ(white->pBits[i], i % 12 < 9 ? 255 : 0) << i;
+    // The padding is cleared whatever the start.
     const auto cover = pixels::MakeRgbPicture(3, 2, pixels::PictureStart::kToOverwrite);
     ASSERT_NE(cover, nullptr);
     for (std::int32_t y = 0; y < 2; ++y)

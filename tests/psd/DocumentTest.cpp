@@ -68,7 +68,7 @@ Bytes IndexedFile()
 TEST(PsdDocument, StartsWithNothingRead)
 {
     CPsdDocument document;
-    EXPECT_EQ(document.m_hBitmap, nullptr);
+    EXPECT_EQ(document.m_hBitmap.get(), nullptr);
     EXPECT_EQ(Fields(document.m_header), std::make_tuple(-1, -1, -1, -1, -1));
     EXPECT_EQ(document.m_colorModeData.nLength, -1);
     EXPECT_EQ(document.m_colorModeData.pData, nullptr);
@@ -213,9 +213,9 @@ TEST(PsdDocument, ReleasesItsBitmapTakenOrNot)
     // The sanitizer build reports a bitmap the document did not release.
     for (const bool take : {false, true}) {
         CPsdDocument document;
-        document.m_hBitmap = new GdiBitmap;
+        document.m_hBitmap = pixels::MakeRgbPicture(2, 2, pixels::PictureStart::kWhite);
         if (take) {
-            EXPECT_EQ(document.TakeBitmap(), document.m_hBitmap);
+            EXPECT_EQ(document.TakeBitmap(), document.m_hBitmap.get());
         }
     }
 }

@@ -240,7 +240,7 @@ TEST(LayerRoad, RefusesLayersBeyondTheMemoryLimitWhileTheEarlierPictureStays)
 {
     CPsdDocument document;
     ASSERT_EQ(Load(document, PlaceholderDocument({}, true)), LoadResult::kOk);
-    const HBITMAP earlier = document.m_hBitmap;
+    const pixels::Picture* earlier = document.m_hBitmap.get();
     // A 1000 x 1000 document: its bitmap alone is 3 MB. Its run-length
     // placeholder holds as few bytes as such data can.
     PsdFile large = PlaceholderDocument(LayerSectionContent(LayerInfoBytes({RedLayer()})), false);
@@ -250,7 +250,7 @@ TEST(LayerRoad, RefusesLayersBeyondTheMemoryLimitWhileTheEarlierPictureStays)
     EXPECT_EQ(Load(document, large), LoadResult::kImageDataFailed);
     EXPECT_EQ(document.m_loadFailure.nLimitBytes, 1u << 20);
     EXPECT_GE(document.m_loadFailure.nNeedBytes, 3000000u) << "the display bitmap at least";
-    EXPECT_EQ(document.m_hBitmap, earlier);
+    EXPECT_EQ(document.m_hBitmap.get(), earlier);
 }
 
 } // namespace

@@ -36,7 +36,6 @@ TEST_P(Conversion, DrawsEveryPixelByItsColourMode)
     ASSERT_NE(doc->m_hBitmap, nullptr);
     doc.Convert(c.samples);
     EXPECT_EQ(BitmapPixels(doc->m_hBitmap), c.expected);
-    EXPECT_EQ(doc->m_hBitmap->nSelections, 0) << "selected out again, free for painting";
 }
 
 const COLORREF W = kWhite;
@@ -252,7 +251,7 @@ TEST(ConversionFrame, NothingIsDrawnWithoutSamplesOrBitmap)
 
     HandMadeDocument empty(1, 1, 8, 2, 1);
     empty.Convert({0, 0});
-    EXPECT_EQ(empty->m_hBitmap, nullptr);
+    EXPECT_EQ(empty->m_hBitmap.get(), nullptr);
 }
 
 // The conversion draws into whatever bitmap the document holds: writes

@@ -10,20 +10,24 @@ TEST(DisplayBitmap, IsAWhiteBottomUpBitmapOfThePictureSizeAndResolution)
     HandMadeDocument doc;
     doc->CreateDisplayBitmap(3, 2, 2834, 3780, 24);
     ASSERT_NE(doc->m_hBitmap, nullptr);
-    const BITMAPINFOHEADER& header = doc->m_hBitmap->header;
-    EXPECT_EQ(header.biSize, 40u);
-    EXPECT_EQ(header.biWidth, 3);
-    EXPECT_EQ(header.biHeight, 2) << "positive: bottom-up";
-    EXPECT_EQ(header.biPlanes, 1);
-    EXPECT_EQ(header.biBitCount, 24);
-    EXPECT_EQ(header.biCompression, BI_RGB);
-    EXPECT_EQ(header.biSizeImage, 0u);
-    EXPECT_EQ(header.biXPelsPerMeter, 2834);
-    EXPECT_EQ(header.biYPelsPerMeter, 3780);
-    EXPECT_EQ(header.biClrUsed, 0u);
-    EXPECT_EQ(header.biClrImportant, 0u);
+    const pixels::Picture& picture = *doc->m_hBitmap;
+    EXPECT_EQ(picture.nWidth, 3);
+    EXPECT_EQ(picture.nHeight, 2);
+    EXPECT_FALSE(picture.bTopDown);
+    EXPECT_EQ(picture.nPixelBytes, 3);
+    EXPECT_EQ(picture.nStride, 12u);
+    EXPECT_EQ(picture.nXPelsPerMeter, 2834);
+    EXPECT_EQ(picture.nYPelsPerMeter, 3780);
     EXPECT_EQ(BitmapPixels(doc->m_hBitmap), std::vector<COLORREF>(6, kWhite));
-    EXPECT_EQ(doc->m_hBitmap->nSelections, 0) << "selected out again, free for painting";
+    // As a bitmap for the painter: a 24-bit bottom-up DIB section.
+    HBITMAP bitmap = platform::BitmapOf(picture);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->header.biSize, 40u);
+    EXPECT_EQ(bitmap->header.biHeight, 2) << "positive: bottom-up";
+    EXPECT_EQ(bitmap->header.biBitCount, 24);
+    EXPECT_EQ(bitmap->header.biXPelsPerMeter, 2834);
+    EXPECT_EQ(bitmap->pBits.get(), picture.pBits.get()) << "the pixels are shared, not copied";
+    DeleteObject(bitmap);
 }
 
 TEST(DisplayBitmap, SizesThatCannotBeMadeLeaveNoBitmap)
@@ -33,13 +37,13 @@ TEST(DisplayBitmap, SizesThatCannotBeMadeLeaveNoBitmap)
     for (const auto& size : sizes) {
         HandMadeDocument doc;
         doc->CreateDisplayBitmap(size[0], size[1], 3780, 3780, 24);
-        EXPECT_EQ(doc->m_hBitmap, nullptr) << size[0] << " x " << size[1];
+        EXPECT_EQ(doc->m_hBitmap.get(), nullptr) << size[0] << " x " << size[1];
 
         // An earlier bitmap is replaced by null, and released.
         doc->CreateDisplayBitmap(2, 2, 3780, 3780, 24);
         ASSERT_NE(doc->m_hBitmap, nullptr);
         doc->CreateDisplayBitmap(size[0], size[1], 3780, 3780, 24);
-        EXPECT_EQ(doc->m_hBitmap, nullptr) << size[0] << " x " << size[1];
+        EXPECT_EQ(doc->m_hBitmap.get(), nullptr) << size[0] << " x " << size[1];
     }
 }
 
@@ -53,13 +57,13 @@ TEST(DisplayBitmap, ASecondBitmapReplacesAndReleasesTheFirst)
         doc->CreateDisplayBitmap(3, 2, 3780, 3780, 24);
         ASSERT_NE(doc->m_hBitmap, nullptr);
         if (bTaken) {
-            EXPECT_EQ(doc->TakeBitmap(), doc->m_hBitmap);
+            EXPECT_EQ(doc->TakeBitmap(), doc->m_hBitmap.get());
         }
         doc->CreateDisplayBitmap(1, 4, 11811, 11811, 24);
         ASSERT_NE(doc->m_hBitmap, nullptr);
         EXPECT_EQ(doc->m_hBitmap->nWidth, 1);
         EXPECT_EQ(doc->m_hBitmap->nHeight, 4);
-        EXPECT_EQ(doc->m_hBitmap->header.biXPelsPerMeter, 11811);
+        EXPECT_EQ(doc->m_hBitmap->nXPelsPerMeter, 11811);
         EXPECT_EQ(BitmapPixels(doc->m_hBitmap), std::vector<COLORREF>(4, kWhite));
     }
 }

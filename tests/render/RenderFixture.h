@@ -32,15 +32,19 @@ private:
     std::size_t m_nSize;
 };
 
-// Reads one pixel of a bitmap the way the program's painting would reach it:
-// through a memory context.
-inline COLORREF PixelOf(HBITMAP hBitmap, int x, int y)
+// Reads one pixel of a picture the way the program's painting would reach
+// it: through a memory context the bitmap over it is selected into.
+inline COLORREF PixelOf(const std::unique_ptr<pixels::Picture>& picture, int x, int y)
 {
+    if (!picture)
+        return CLR_INVALID;
+    HBITMAP hBitmap = platform::BitmapOf(*picture);
     HDC hdc = CreateCompatibleDC(nullptr);
     HGDIOBJ hPrevious = SelectObject(hdc, hBitmap);
     const COLORREF color = GetPixel(hdc, x, y);
     SelectObject(hdc, hPrevious);
     DeleteDC(hdc);
+    DeleteObject(hBitmap);
     return color;
 }
 
@@ -57,9 +61,6 @@ public:
     }
     ~HandMadeDocument()
     {
-        if (m_doc.m_hBitmap != nullptr)
-            DeleteObject(m_doc.m_hBitmap);
-        m_doc.m_hBitmap = nullptr;
         delete[] m_doc.m_colorModeData.pData;
         m_doc.m_colorModeData.pData = nullptr;
         m_doc.m_colorModeData.nLength = -1;
@@ -108,8 +109,8 @@ public:
     void ConvertPlanes(const BYTE* const* pPlanes, std::int32_t nFirstRow, std::int32_t nRows)
     {
         const auto converter = render::CRowConverter::Prepare(m_doc.DescribeSamples(render::SampleLayout::kPlanes));
-        if (converter)
-            converter->ConvertRows(m_doc.m_hBitmap, pPlanes, nFirstRow, nRows);
+        if (converter && m_doc.m_hBitmap)
+            converter->ConvertRows(*m_doc.m_hBitmap, pPlanes, nFirstRow, nRows);
     }
 
     CPsdDocument& operator*() { return m_doc; }

@@ -85,14 +85,14 @@ TEST_P(MemoryLimit, RefusesJustBelowThePicturesNeedAndLoadsAtIt)
     // An earlier picture stays as it was when the next one is refused.
     CPsdDocument document;
     ASSERT_EQ(LoadWithLimit(document, SamplePicture(3, 4, 4, 8, 3, true).Build(), 0), LoadResult::kOk);
-    const HBITMAP earlier = document.m_hBitmap;
+    const pixels::Picture* earlier = document.m_hBitmap.get();
     const std::vector<COLORREF> earlierPixels = BitmapPixels(earlier);
 
     EXPECT_EQ(LoadWithLimit(document, bytes, need - 1), LoadResult::kImageDataFailed);
     EXPECT_TRUE(RefusedByTheLimit(document));
     EXPECT_EQ(document.m_loadFailure.nNeedBytes, need) << "the figure the message gives";
     EXPECT_EQ(document.m_loadFailure.nLimitBytes, need - 1);
-    EXPECT_EQ(document.m_hBitmap, earlier);
+    EXPECT_EQ(document.m_hBitmap.get(), earlier);
     EXPECT_EQ(BitmapPixels(document.m_hBitmap), earlierPixels);
 
     EXPECT_EQ(LoadWithLimit(document, bytes, need), LoadResult::kOk);

@@ -1,15 +1,15 @@
 // Run-length image data sections built from planes, and the picture that a
-// section gives when read from memory: channel after channel, on one
-// thread.
+// section gives when read from memory: the whole block decoded channel
+// after channel, on one thread, the reference every faster way must meet.
 #pragma once
 
 #include "psd/LoadResult.h"
 #include "psd/PsdDocument.h"
 #include "tests/support/BitmapPixels.h"
-#include "tests/support/MemoryStream.h"
 #include "tests/support/PackBitsEncoder.h"
 #include "tests/support/PsdBuilder.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -39,7 +39,14 @@ inline std::vector<COLORREF> SectionPicture(const PsdHeader& header, const Bytes
 {
     CPsdDocument document;
     document.m_header = header;
-    MemoryStream stream(section);
-    EXPECT_EQ(document.ReadImageData(stream.Get()), LoadResult::kOk);
+    // A stream over memory has no file to read at offsets: the whole block.
+    Bytes bytes = section;
+    FILE* stream = fmemopen(bytes.data(), bytes.size(), "rb");
+    EXPECT_NE(stream, nullptr);
+    if (stream == nullptr)
+        return {};
+    EXPECT_EQ(document.ReadImageData(stream), LoadResult::kOk);
+    std::fclose(stream);
+    EXPECT_EQ(document.m_decodeReport.route, DecodeReport::Route::kWholeBlock);
     return BitmapPixels(document.m_hBitmap);
 }

@@ -80,7 +80,9 @@ TEST(BmpWhileLoading, WritesTheFileOfTheWholeBitmap)
             FILE* file = std::fopen(expected.c_str(), "wb");
             ASSERT_NE(file, nullptr);
             std::string error;
-            EXPECT_TRUE(WriteBmp(file, *whole.m_hBitmap, error)) << error;
+            HBITMAP bitmap = platform::BitmapOf(*whole.m_hBitmap);
+            EXPECT_TRUE(WriteBmp(file, *bitmap, error)) << error;
+            DeleteObject(bitmap);
             std::fclose(file);
         }
         const std::filesystem::path output = folder / "out.bmp";

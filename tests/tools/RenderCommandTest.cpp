@@ -186,7 +186,7 @@ TEST_F(RenderCommand, WritesABmpOfTheDisplayBitmap)
     EXPECT_EQ(run.nExit, RenderExit::kWritten) << run.strErr;
     EXPECT_EQ(run.strOut, LoadLine(m_rgb.string(), LoadResult::kOk));
     EXPECT_EQ(run.strErr, "");
-    EXPECT_EQ(m_reference.m_hBitmap->header.biXPelsPerMeter, 2834) << "72 pixels per inch";
+    EXPECT_EQ(m_reference.m_hBitmap->nXPelsPerMeter, 2834) << "72 pixels per inch";
     ExpectBmpMatchesBitmap(ReadAllBytes(output), m_reference.m_hBitmap);
 }
 
@@ -218,7 +218,7 @@ TEST_F(RenderCommand, PrintsOneLinePerLoadAndWritesTheLastPicture)
     EXPECT_EQ(run.nExit, RenderExit::kWritten) << run.strErr;
     EXPECT_EQ(run.strOut, LoadLine(m_rgb.string(), 0) + LoadLine(m_gray.string(), 0));
     ExpectBmpMatchesBitmap(ReadAllBytes(output), m_reference.m_hBitmap);
-    EXPECT_EQ(m_reference.m_hBitmap->header.biWidth, 2) << "the second file's picture";
+    EXPECT_EQ(m_reference.m_hBitmap->nWidth, 2) << "the second file's picture";
 }
 
 TEST_F(RenderCommand, AnEarlierFailureDoesNotMatterWhenTheLastLoadSucceeds)

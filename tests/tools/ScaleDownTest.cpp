@@ -156,23 +156,23 @@ TEST(ThumbnailRows, BandsGiveTheWholeBitmapsThumbnail)
         CThumbnailRows rows(c.nLongest);
         ASSERT_TRUE(rows.Takes(c.nWidth, c.nHeight));
         EXPECT_GT(rows.HeldBytes(c.nWidth, c.nHeight), static_cast<std::uint64_t>(width) * height * 3);
-        ASSERT_TRUE(rows.Begin(c.nWidth, c.nHeight, 2834, 3780));
+        ASSERT_TRUE(rows.Begin({c.nWidth, c.nHeight, 2834, 3780}));
         HBITMAP band = platform::CreateRgbBitmap(c.nWidth, c.nBandRows);
         for (LONG first = 0; first < c.nHeight; first += c.nBandRows) {
             const LONG n = std::min(c.nBandRows, c.nHeight - first);
             for (LONG r = 0; r < n; ++r)
                 std::copy(source->Row(first + r), source->Row(first + r) + c.nWidth * 3, band->Row(r));
-            rows.TakeRows(*band, n);
+            EXPECT_EQ(rows.Thumbnail(nullptr), nullptr) << "not before the last row";
+            EXPECT_TRUE(rows.TakeRows(*band, n));
         }
-        HBITMAP thumbnail = rows.Finish();
+        const pixels::Picture* thumbnail = rows.Thumbnail(nullptr);
         ASSERT_NE(thumbnail, nullptr);
-        EXPECT_EQ(thumbnail->header.biXPelsPerMeter, 2834);
-        EXPECT_EQ(thumbnail->header.biYPelsPerMeter, 3780);
+        EXPECT_EQ(thumbnail->nXPelsPerMeter, 2834);
+        EXPECT_EQ(thumbnail->nYPelsPerMeter, 3780);
         ASSERT_EQ(thumbnail->nWidth, width);
         ASSERT_EQ(thumbnail->nHeight, height);
         for (LONG y = 0; y < height; ++y)
-            EXPECT_EQ(RowOf(thumbnail, y), RowOf(whole, y)) << "row " << y;
-        DeleteObject(thumbnail);
+            EXPECT_EQ(Bytes(thumbnail->Row(y), thumbnail->Row(y) + width * 3), RowOf(whole, y)) << "row " << y;
         DeleteObject(band);
         DeleteObject(whole);
         DeleteObject(source);
@@ -188,6 +188,37 @@ TEST(ThumbnailRows, TakesPicturesLargerThanTheThumbnailAndNotTooLow)
     EXPECT_TRUE(rows.Takes(10, 8000));
     // Its sums down would outweigh the strip's bitmap.
     EXPECT_FALSE(rows.Takes(100000, 10));
+}
+
+// A picture it declines is loaded whole; its thumbnail is made from it,
+// and is the picture itself when no larger.
+TEST(ThumbnailRows, MakesTheThumbnailOfAPictureItDeclinedFromTheWhole)
+{
+    for (const auto& [width, height] : {std::pair{40, 30}, std::pair{3000, 10}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        HBITMAP whole = platform::CreateRgbBitmap(width, height, 2834, 2834);
+        ASSERT_NE(whole, nullptr);
+        for (LONG y = 0; y < height; ++y)
+            for (LONG i = 0; i < width * 3; ++i)
+                whole->Row(y)[i] = static_cast<BYTE>(y * 7 + i);
+        CThumbnailRows rows(256);
+        ASSERT_FALSE(rows.Takes(width, height));
+        const pixels::Picture* thumbnail = rows.Thumbnail(whole);
+        ASSERT_NE(thumbnail, nullptr);
+        if (width <= 256) {
+            EXPECT_EQ(thumbnail, whole) << "no larger than the thumbnail: the picture itself";
+        } else {
+            LONG w = 0;
+            LONG h = 0;
+            ScaledSize(width, height, 256, w, h);
+            HBITMAP expected = ScaleDown(*whole, w, h);
+            ASSERT_EQ(thumbnail->nWidth, w);
+            for (LONG y = 0; y < h; ++y)
+                EXPECT_EQ(Bytes(thumbnail->Row(y), thumbnail->Row(y) + w * 3), RowOf(expected, y)) << "row " << y;
+            DeleteObject(expected);
+        }
+        DeleteObject(whole);
+    }
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 #include "tests/support/PsdBuilder.h"
 #include "tests/support/RleSection.h"
 #include "tests/tools/ToolTestSupport.h"
-#include "tools/LoadMessage.h"
+#include "tools/ConverterLoad.h"
 #include "tools/ScaleDown.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +22,7 @@ struct ThumbnailCase {
     int nWidth;
     int nHeight;
     int nLongest;
-    bool bStreams; // the banded load scales it; otherwise the whole bitmap is made
+    bool bScaled; // larger than the thumbnail: scaled as it loads; otherwise kept as it comes
 };
 
 constexpr int kGray = 1, kIndexed = 2, kRgb = 3, kCmyk = 4, kMultichannel = 7, kDuotone = 8, kLab = 9;
@@ -65,30 +65,31 @@ TEST_P(ThumbnailLoads, GiveTheThumbnailOfTheWholeBitmap)
     const std::string path = folder.Write("picture.psd", PsdOf(c)).string();
 
     CPsdDocument whole;
-    ASSERT_EQ(LoadFile(whole, path).nCode, LoadResult::kOk);
+    ASSERT_EQ(CConverterLoad().Load(whole, path).nCode, LoadResult::kOk);
     ASSERT_NE(whole.m_hBitmap, nullptr);
     LONG width = 0;
     LONG height = 0;
     ScaledSize(c.nWidth, c.nHeight, c.nLongest, width, height);
-    HBITMAP expected = ScaleDown(*whole.m_hBitmap, width, height);
+    HBITMAP wholeBitmap = platform::BitmapOf(*whole.m_hBitmap);
+    HBITMAP expected = c.bScaled ? ScaleDown(*wholeBitmap, width, height) : platform::BitmapOf(*whole.m_hBitmap);
+    DeleteObject(wholeBitmap);
     ASSERT_NE(expected, nullptr);
 
     // Twice into one document: the second thumbnail replaces the first.
     CPsdDocument scaled;
-    for (int load = 0; load < 2; ++load) {
-        ASSERT_EQ(LoadFile(scaled, path, c.nLongest).nCode, LoadResult::kOk);
-        ASSERT_NE(scaled.m_hBitmap, nullptr);
+    CConverterLoad load(c.nLongest);
+    for (int pass = 0; pass < 2; ++pass) {
+        ASSERT_EQ(load.Load(scaled, path).nCode, LoadResult::kOk);
+        ASSERT_NE(load.Picture(scaled), nullptr);
+        if (CThumbnailRows::Streams(c.nWidth, c.nHeight, c.nLongest)) {
+            EXPECT_EQ(scaled.m_hBitmap, nullptr) << "scaled as it loads, the document keeps no picture";
+        }
     }
-    const GdiBitmap& got = *scaled.m_hBitmap;
-    if (!c.bStreams) {
-        EXPECT_EQ(got.nWidth, c.nWidth) << "the whole bitmap, scaled when written";
-        DeleteObject(expected);
-        return;
-    }
+    const pixels::Picture& got = *load.Picture(scaled);
     ASSERT_EQ(got.nWidth, width);
     ASSERT_EQ(got.nHeight, height);
-    EXPECT_EQ(got.header.biXPelsPerMeter, whole.m_hBitmap->header.biXPelsPerMeter);
-    EXPECT_EQ(got.header.biYPelsPerMeter, whole.m_hBitmap->header.biYPelsPerMeter);
+    EXPECT_EQ(got.nXPelsPerMeter, whole.m_hBitmap->nXPelsPerMeter);
+    EXPECT_EQ(got.nYPelsPerMeter, whole.m_hBitmap->nYPelsPerMeter);
     for (LONG y = 0; y < height; ++y)
         EXPECT_EQ(Bytes(got.Row(y), got.Row(y) + width * 3), Bytes(expected->Row(y), expected->Row(y) + width * 3))
             << "row " << y;
@@ -106,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ThumbnailCase{"MultichannelRaw", 3, kMultichannel, 8, false, 90, 90, 16, true},
                     ThumbnailCase{"LabPacked", 3, kLab, 8, true, 150, 150, 20, true},
                     ThumbnailCase{"OneColumn", 3, kRgb, 8, true, 1, 400, 10, true},
-                    ThumbnailCase{"Rgb16BitDecodedWhole", 3, kRgb, 16, true, 80, 60, 20, false},
+                    ThumbnailCase{"Rgb16BitDecodedWhole", 3, kRgb, 16, true, 80, 60, 20, true},
                     ThumbnailCase{"NoLargerThanTheThumbnail", 3, kRgb, 8, true, 40, 30, 64, false}),
     [](const testing::TestParamInfo<ThumbnailCase>& info) { return std::string(info.param.what); });
 
@@ -144,19 +145,23 @@ TEST(ThumbnailLoads, FromSeveralThreadsGiveTheThumbnailOfTheWholeBitmap)
         const std::string path = folder.Write("large.psd", file.Build()).string();
 
         CPsdDocument whole;
-        ASSERT_EQ(LoadFile(whole, path).nCode, LoadResult::kOk);
+        ASSERT_EQ(CConverterLoad().Load(whole, path).nCode, LoadResult::kOk);
         LONG width = 0;
         LONG height = 0;
         ScaledSize(kWidth, kHeight, kLongest, width, height);
-        HBITMAP expected = ScaleDown(*whole.m_hBitmap, width, height);
+        HBITMAP wholeBitmap = platform::BitmapOf(*whole.m_hBitmap);
+        HBITMAP expected = ScaleDown(*wholeBitmap, width, height);
+        DeleteObject(wholeBitmap);
         ASSERT_NE(expected, nullptr);
         for (const bool whileDecoding : {false, true}) {
             SCOPED_TRACE(std::string(rowsAlone ? "rows alone" : "a row short") +
                          (whileDecoding ? ", proven while decoding" : ", proven first"));
             CPsdDocument scaled;
             scaled.m_loadOptions.bProveWhileDecoding = whileDecoding;
-            ASSERT_EQ(LoadFile(scaled, path, kLongest).nCode, LoadResult::kOk);
-            const GdiBitmap& got = *scaled.m_hBitmap;
+            CConverterLoad load(kLongest);
+            ASSERT_EQ(load.Load(scaled, path).nCode, LoadResult::kOk);
+            ASSERT_NE(load.Picture(scaled), nullptr);
+            const pixels::Picture& got = *load.Picture(scaled);
             ASSERT_EQ(got.nWidth, width);
             ASSERT_EQ(got.nHeight, height);
             for (LONG y = 0; y < height; ++y)

@@ -255,3 +255,27 @@ inline void ExpectPngMatchesBitmap(const std::filesystem::path& png, HBITMAP hBi
                 << "pixel (" << x << ", " << y << ")";
         }
 }
+
+// The same checks of a plain picture, through a bitmap over its pixels.
+inline void ExpectBmpMatchesBitmap(const Bytes& bmp, const pixels::Picture* picture)
+{
+    ASSERT_NE(picture, nullptr);
+    HBITMAP bitmap = platform::BitmapOf(*picture);
+    ExpectBmpMatchesBitmap(bmp, bitmap);
+    DeleteObject(bitmap);
+}
+inline void ExpectBmpMatchesBitmap(const Bytes& bmp, const std::unique_ptr<pixels::Picture>& picture)
+{
+    ExpectBmpMatchesBitmap(bmp, picture.get());
+}
+inline void ExpectPngMatchesBitmap(const std::filesystem::path& png, const pixels::Picture* picture)
+{
+    ASSERT_NE(picture, nullptr);
+    HBITMAP bitmap = platform::BitmapOf(*picture);
+    ExpectPngMatchesBitmap(png, bitmap);
+    DeleteObject(bitmap);
+}
+inline void ExpectPngMatchesBitmap(const std::filesystem::path& png, const std::unique_ptr<pixels::Picture>& picture)
+{
+    ExpectPngMatchesBitmap(png, picture.get());
+}

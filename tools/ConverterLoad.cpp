@@ -1,30 +1,29 @@
-#include "tools/LoadMessage.h"
+#include "tools/ConverterLoad.h"
 
 #include "psd/LoadFailureWords.h"
-#include "tools/ThumbnailRows.h"
 
-namespace {
+CConverterLoad::CConverterLoad(int nThumbnailSide)
+{
+    if (nThumbnailSide > 0)
+        m_thumbnail = std::make_unique<CThumbnailRows>(nThumbnailSide);
+}
 
-LoadAttempt LoadInto(CPsdDocument& document, const std::string& path, CDisplayRowSink* sink)
+LoadAttempt CConverterLoad::Load(CPsdDocument& document, const std::string& path, pixels::CRowSink* pSink)
 {
     LoadAttempt attempt;
-    document.m_loadOptions.pRowSink = sink;
+    if (m_thumbnail)
+        m_thumbnail->Reset();
+    document.m_loadOptions.pRowSink = pSink != nullptr ? pSink : m_thumbnail.get();
     attempt.nCode = document.Load(CString::FromUtf8(path));
     document.m_loadOptions.pRowSink = nullptr;
     return attempt;
 }
 
-} // namespace
-
-LoadAttempt LoadFile(CPsdDocument& document, const std::string& path, int nThumbnailSide)
+const pixels::Picture* CConverterLoad::Picture(const CPsdDocument& document)
 {
-    CThumbnailRows thumbnail(nThumbnailSide);
-    return LoadInto(document, path, nThumbnailSide > 0 ? &thumbnail : nullptr);
-}
-
-LoadAttempt LoadFile(CPsdDocument& document, const std::string& path, CDisplayRowSink& sink)
-{
-    return LoadInto(document, path, &sink);
+    if (m_thumbnail)
+        return m_thumbnail->Thumbnail(document.m_hBitmap.get());
+    return document.m_hBitmap.get();
 }
 
 std::string LoadMeaning(const LoadAttempt& attempt, const CPsdDocument& document)

@@ -1,12 +1,13 @@
-// Run-length channels read side by side give exactly what decoding channel
-// after channel gives: pieces of a channel decode to the same bytes as the
-// whole channel, and whenever the row byte counts do not match how the
-// channels really decode, the scan of the run headers sends the load to
-// the plain decoding, which decides.
-#include "psd/BandedImageData.h"
+// Run-length rows read one by one on the threads give exactly what
+// decoding channel after channel gives: every writer's layout is read row
+// by row, and whenever the row byte counts do not match how the channels
+// really decode, the proof of the rows sends the load to the whole block,
+// which decides. The viewer proves the rows first, the converter as it
+// decodes them; both end with the same picture.
 #include "psd/LoadResult.h"
 #include "psd/PackBits.h"
 #include "psd/PsdDocument.h"
+#include "psd/RowBands.h"
 #include "tests/support/BitmapPixels.h"
 #include "tests/support/MemoryStream.h"
 #include "tests/support/PackBitsEncoder.h"
@@ -39,35 +40,29 @@ Bytes Planes(int channels, int height, int width)
     return planes;
 }
 
-// Whether the scan lets the banded load read the channels side by side.
-bool ReadsSideBySideFrom(const PsdHeader& header, const Bytes& section)
+// Whether the load read the section row by row, and the picture it made;
+// the rows proven first (as the viewer loads) or as they are decoded (as
+// the converter does), which must agree on both.
+bool ReadsRowByRowFrom(const PsdHeader& header, const Bytes& section)
 {
-    SampleGeometry geometry;
-    EXPECT_TRUE(SampleGeometry::FromHeader(header, geometry));
-    MemoryStream stream(section);
-    std::vector<off_t> starts;
-    return ScanPackedChannels(stream.Get(), 2, geometry, header.nHeight, starts) == PackedLayout::kSideBySide;
-}
-
-TEST(PackBitsPart, PiecesOfAnySizeGiveTheWholeChannelsBytes)
-{
-    const Bytes channel = Planes(1, 1, 1000);
-    const Bytes packed = PackWithRepeats(channel);
-    for (const std::int64_t piece : {1, 2, 3, 127, 128, 129, 500, 1000}) {
-        MemoryStream stream(packed);
-        CStreamReader reader(stream.Get());
-        PackBitsProgress progress;
-        Bytes decoded(channel.size(), 254);
-        for (std::int64_t first = 0; first < static_cast<std::int64_t>(decoded.size()); first += piece) {
-            const std::int64_t count = std::min<std::int64_t>(piece, static_cast<std::int64_t>(decoded.size()) - first);
-            ASSERT_TRUE(DecodePackBitsPart(reader, progress, decoded.data() + first, count)) << piece;
-        }
-        EXPECT_EQ(decoded, channel) << "pieces of " << piece;
-        EXPECT_EQ(progress.nLiteralLeft + progress.nRepeatLeft, 0) << piece;
+    bool rows[2] = {false, false};
+    std::vector<COLORREF> pictures[2];
+    for (const bool proveWhileDecoding : {false, true}) {
+        CPsdDocument document;
+        document.m_header = header;
+        document.m_loadOptions.bProveWhileDecoding = proveWhileDecoding;
+        MemoryStream stream(section);
+        EXPECT_EQ(document.ReadImageData(stream.Get()), LoadResult::kOk);
+        rows[proveWhileDecoding] = document.m_decodeReport.route == DecodeReport::Route::kRows;
+        EXPECT_EQ(document.m_decodeReport.bProvenFirst, rows[proveWhileDecoding] && !proveWhileDecoding);
+        pictures[proveWhileDecoding] = BitmapPixels(document.m_hBitmap);
     }
+    EXPECT_EQ(rows[0], rows[1]) << "proven first and proven while decoding take the same road";
+    EXPECT_EQ(pictures[0], pictures[1]) << "proven first and proven while decoding give the same picture";
+    return rows[0];
 }
 
-// 300 x 120 pixels: more than one piece a channel.
+// 300 x 120 pixels: several bands a channel.
 constexpr int kWidth = 300;
 constexpr int kHeight = 120;
 
@@ -95,7 +90,7 @@ const WriterLayout kWriterLayouts[] = {
      }},
 };
 
-TEST(SideBySide, EveryWritersLayoutIsReadSideBySide)
+TEST(RowRoute, EveryWritersLayoutIsReadRowByRow)
 {
     for (const int channels : {1, 3, 4}) {
         const PsdHeader header{static_cast<std::int16_t>(channels), kHeight, kWidth, 8,
@@ -107,12 +102,12 @@ TEST(SideBySide, EveryWritersLayoutIsReadSideBySide)
         for (const WriterLayout& layout : kWriterLayouts) {
             SCOPED_TRACE(std::string(layout.what) + ", " + std::to_string(channels) + " channels");
             const Bytes section = RleSection(planes, channels, kHeight, kWidth, layout.change);
-            EXPECT_TRUE(ReadsSideBySideFrom(header, section));
+            EXPECT_TRUE(ReadsRowByRowFrom(header, section));
             EXPECT_EQ(SectionPicture(header, section), raw);
         }
     }
 }
-TEST(SideBySide, ReadsWhatChannelAfterChannelGivesOrRefuses)
+TEST(RowRoute, ReadsWhatChannelAfterChannelGivesOrRefuses)
 {
     for (const int channels : {3, 4}) {
         const PsdHeader header{static_cast<std::int16_t>(channels), kHeight, kWidth, 8,
@@ -121,25 +116,25 @@ TEST(SideBySide, ReadsWhatChannelAfterChannelGivesOrRefuses)
         const auto raw = SectionPicture(header, RawImageData(planes));
 
         const Bytes good = RleSection(planes, channels, kHeight, kWidth, Unchanged);
-        EXPECT_TRUE(ReadsSideBySideFrom(header, good)) << channels;
+        EXPECT_TRUE(ReadsRowByRowFrom(header, good)) << channels;
         EXPECT_EQ(SectionPicture(header, good), raw) << channels;
 
         // Counts of 0: every channel would start at the first.
         Bytes zeroCounts = good;
         std::fill(zeroCounts.begin() + 2, zeroCounts.begin() + 2 + channels * kHeight * 2, 0);
-        EXPECT_FALSE(ReadsSideBySideFrom(header, zeroCounts)) << channels;
+        EXPECT_FALSE(ReadsRowByRowFrom(header, zeroCounts)) << channels;
         EXPECT_EQ(SectionPicture(header, zeroCounts), raw) << channels;
 
         // A count one too many in the first row: channel 1 would start a byte late.
         Bytes lateStart = good;
         lateStart[3] = static_cast<std::uint8_t>(lateStart[3] + 1);
-        EXPECT_FALSE(ReadsSideBySideFrom(header, lateStart)) << channels;
+        EXPECT_FALSE(ReadsRowByRowFrom(header, lateStart)) << channels;
         EXPECT_EQ(SectionPicture(header, lateStart), raw) << channels;
 
         // A no-op header behind channel 0, counted in its last row: the
-        // scan passes over it, as decoding channel after channel does.
+        // row ends with it, as decoding channel after channel passes it.
         const Bytes noOp = RleSection(planes, channels, kHeight, kWidth, NoOpAfterChannelZero);
-        EXPECT_TRUE(ReadsSideBySideFrom(header, noOp)) << channels;
+        EXPECT_TRUE(ReadsRowByRowFrom(header, noOp)) << channels;
         EXPECT_EQ(SectionPicture(header, noOp), raw) << channels;
 
         // The same no-op left out of the counts: channel 1 would start on
@@ -149,7 +144,7 @@ TEST(SideBySide, ReadsWhatChannelAfterChannelGivesOrRefuses)
         const unsigned counted = (earlyStart[lastCount] << 8 | earlyStart[lastCount + 1]) - 1u;
         earlyStart[lastCount] = static_cast<std::uint8_t>(counted >> 8);
         earlyStart[lastCount + 1] = static_cast<std::uint8_t>(counted);
-        EXPECT_FALSE(ReadsSideBySideFrom(header, earlyStart)) << channels;
+        EXPECT_FALSE(ReadsRowByRowFrom(header, earlyStart)) << channels;
         EXPECT_EQ(SectionPicture(header, earlyStart), raw) << channels;
 
         // Channel 0's last run, three copies of 99 for its last byte, ends
@@ -164,7 +159,7 @@ TEST(SideBySide, ReadsWhatChannelAfterChannelGivesOrRefuses)
                 packed.push_back(99);
             }
         });
-        EXPECT_FALSE(ReadsSideBySideFrom(header, spill)) << channels;
+        EXPECT_FALSE(ReadsRowByRowFrom(header, spill)) << channels;
         const std::size_t channelBytes = static_cast<std::size_t>(kWidth) * kHeight;
         Bytes shifted(planes.begin(), planes.begin() + static_cast<std::ptrdiff_t>(channelBytes));
         shifted.back() = 99;
@@ -175,11 +170,11 @@ TEST(SideBySide, ReadsWhatChannelAfterChannelGivesOrRefuses)
     }
 }
 
-TEST(SideBySide, TakesOneToEightChannelsOfOneByteSamples)
+TEST(RowRoute, TakesOneToEightChannelsOfOneByteSamples)
 {
     struct Case {
         PsdHeader header;
-        bool bSideBySide;
+        bool bRowByRow;
     } cases[] = {
         {{1, 4, 4, 8, 1}, true},  {{2, 4, 4, 8, 1}, true},   {{8, 4, 4, 8, 7}, true},
         {{9, 4, 4, 8, 7}, false}, {{4, 4, 4, 16, 4}, false}, {{3, 0, 4, 8, 3}, false},
@@ -187,8 +182,7 @@ TEST(SideBySide, TakesOneToEightChannelsOfOneByteSamples)
     for (const Case& c : cases) {
         SampleGeometry geometry;
         ASSERT_TRUE(SampleGeometry::FromHeader(c.header, geometry));
-        EXPECT_EQ(ConvertsInBands(geometry), c.bSideBySide)
-            << c.header.nChannels << " channels, depth " << c.header.nDepth;
+        EXPECT_EQ(ReadsRowByRow(geometry), c.bRowByRow) << c.header.nChannels << " channels, depth " << c.header.nDepth;
     }
 }
 

@@ -1,4 +1,4 @@
-#include "psd/SampleLayout.h"
+#include "psd/SampleGeometry.h"
 
 #include "pixels/HugePages.h"
 
