@@ -17,8 +17,8 @@ CBandTarget::CBandTarget(const render::CRowConverter& converter, pixels::CRowSin
     }
 }
 
-bool CBandTarget::Draw(const BYTE* const* pSources, std::int32_t nFirstRow, std::int32_t nRows, std::size_t index,
-                       std::size_t slot)
+bool CBandTarget::Draw(const std::uint8_t* const* pSources, std::int32_t nFirstRow, std::int32_t nRows,
+                       std::size_t index, std::size_t slot)
 {
     if (m_pPicture != nullptr) {
         m_converter.ConvertRows(*m_pPicture, pSources, nFirstRow, nRows);

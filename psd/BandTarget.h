@@ -34,7 +34,7 @@ public:
     // pSources on the thread of slot (below the slots the target was made
     // for). Bands must be begun in the order of their indices. False when
     // the target takes no more: the sink refused a band, or Stop was called.
-    bool Draw(const BYTE* const* pSources, std::int32_t nFirstRow, std::int32_t nRows, std::size_t index,
+    bool Draw(const std::uint8_t* const* pSources, std::int32_t nFirstRow, std::int32_t nRows, std::size_t index,
               std::size_t slot);
     // A band failed: no later band is handed over, and threads waiting for
     // their turn return.

@@ -3,15 +3,13 @@
 // 16-bit fields are signed, so 32768 and above read back negative.
 #pragma once
 
-#include "platform/core/win32.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
 namespace BigEndian {
 
-inline std::uint32_t Assemble(const BYTE* bytes, std::size_t count)
+inline std::uint32_t Assemble(const std::uint8_t* bytes, std::size_t count)
 {
     std::uint32_t value = 0;
     for (std::size_t i = 0; i < count; ++i)
@@ -19,15 +17,15 @@ inline std::uint32_t Assemble(const BYTE* bytes, std::size_t count)
     return value;
 }
 
-inline std::uint16_t ToUInt16(const BYTE* bytes)
+inline std::uint16_t ToUInt16(const std::uint8_t* bytes)
 {
     return static_cast<std::uint16_t>(Assemble(bytes, 2));
 }
-inline std::int16_t ToInt16(const BYTE* bytes)
+inline std::int16_t ToInt16(const std::uint8_t* bytes)
 {
     return static_cast<std::int16_t>(Assemble(bytes, 2));
 }
-inline std::int32_t ToInt32(const BYTE* bytes)
+inline std::int32_t ToInt32(const std::uint8_t* bytes)
 {
     return static_cast<std::int32_t>(Assemble(bytes, 4));
 }
@@ -37,7 +35,7 @@ inline std::int32_t ToInt32(const BYTE* bytes)
 // end of the file asks for nothing. nDelivered receives the bytes read.
 inline std::uint32_t ReadNumber(FILE* stream, std::size_t nWidth, std::size_t& nDelivered)
 {
-    BYTE bytes[4] = {0, 0, 0, 0};
+    std::uint8_t bytes[4] = {0, 0, 0, 0};
     nDelivered = std::fread(bytes, 1, nWidth, stream);
     return nDelivered == nWidth ? Assemble(bytes, nWidth) : 0;
 }

@@ -26,7 +26,7 @@ bool CPsdDocument::ReadColorModeData(FILE* stream, ColorModeData& colorModeData)
         return false;
 
     const auto nLength = static_cast<std::size_t>(colorModeData.nLength);
-    colorModeData.pData = new BYTE[nLength];
+    colorModeData.pData = new std::uint8_t[nLength];
     std::memset(colorModeData.pData, 254, nLength);
     // Bytes the file does not supply keep 254, so the count is not needed.
     (void)std::fread(colorModeData.pData, 1, nLength, stream);

@@ -20,7 +20,7 @@ void CPsdDocument::CreateDisplayBitmapToCover(std::int32_t nWidth, std::int32_t 
                                           nVerticalResolution, 24, render::BitmapStart::kToOverwrite);
 }
 
-void CPsdDocument::ConvertPixels(const BYTE* pSamples)
+void CPsdDocument::ConvertPixels(const std::uint8_t* pSamples)
 {
     if (m_hBitmap == nullptr)
         return;

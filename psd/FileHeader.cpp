@@ -13,7 +13,7 @@ constexpr std::size_t kHeaderSize = 26;
 
 bool CPsdDocument::ReadHeader(FILE* stream, PsdHeader& header)
 {
-    BYTE bytes[kHeaderSize];
+    std::uint8_t bytes[kHeaderSize];
     if (std::fread(bytes, kHeaderSize, 1, stream) != 1)
         return false;
     if (std::memcmp(bytes, "8BPS", 4) != 0)

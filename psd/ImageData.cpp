@@ -25,7 +25,7 @@ namespace {
 bool ReadRaw(CStreamReader& reader, std::int64_t sectionBytes, CSampleScatter& out)
 {
     while (out.Position() < sectionBytes) {
-        const BYTE* bytes = nullptr;
+        const std::uint8_t* bytes = nullptr;
         const std::int64_t available = static_cast<std::int64_t>(reader.Peek(bytes));
         if (available == 0)
             return false;
@@ -149,7 +149,7 @@ std::optional<int> LoadRows(ImageDataLoad& load, const render::CRowConverter& co
 }
 
 // The whole block handed to the sink in bands of its rows.
-int DrawBlockIntoSink(ImageDataLoad& load, const BYTE* pBlock)
+int DrawBlockIntoSink(ImageDataLoad& load, const std::uint8_t* pBlock)
 {
     const PsdHeader& header = load.Header();
     const auto converter =
@@ -164,7 +164,7 @@ int DrawBlockIntoSink(ImageDataLoad& load, const BYTE* pBlock)
     const std::int64_t rowBytes =
         header.nWidth * load.geometry.nChannels * render::StoredSampleBytes(header.nColorMode, header.nDepth);
     for (std::int32_t first = 0, index = 0; first < header.nHeight; first += bandRows, ++index) {
-        const BYTE* band = pBlock + first * rowBytes;
+        const std::uint8_t* band = pBlock + first * rowBytes;
         if (!target.Draw(&band, first, std::min(bandRows, header.nHeight - first), static_cast<std::size_t>(index), 0))
             return LoadResult::kNoDisplayBitmap;
     }
@@ -249,7 +249,7 @@ int CPsdDocument::ReadImageData(FILE* stream)
 {
     if (std::feof(stream))
         return LoadResult::kTruncatedImageData;
-    BYTE code[2];
+    std::uint8_t code[2];
     if (std::fread(code, 1, 2, stream) != 2)
         return LoadResult::kTruncatedImageData;
     const std::int16_t compression = BigEndian::ToInt16(code);

@@ -58,7 +58,7 @@ public:
         Count(nDelivered, nWanted);
         return nDelivered;
     }
-    BYTE Byte() { return static_cast<BYTE>(Number(1)); }
+    std::uint8_t Byte() { return static_cast<std::uint8_t>(Number(1)); }
     std::int16_t Int16() { return static_cast<std::int16_t>(Number(2)); }
     std::int32_t Int32() { return static_cast<std::int32_t>(Number(4)); }
 
@@ -74,7 +74,7 @@ public:
 
     // Reads up to nWanted bytes and steps back over them, counting nothing:
     // a look into a block that the walk then skips as before.
-    std::size_t Peek(BYTE* pTarget, std::size_t nWanted)
+    std::size_t Peek(std::uint8_t* pTarget, std::size_t nWanted)
     {
         const std::size_t nDelivered = std::fread(pTarget, 1, nWanted, m_stream);
         std::clearerr(m_stream);
@@ -146,7 +146,7 @@ std::int64_t ReadResourceFields(CSectionReader& reader, std::int16_t nId, std::i
         const std::int64_t nStart = nCount;
         std::string name;
         while (nCount - nStart < nDeclaredSize) {
-            BYTE nLength = 0;
+            std::uint8_t nLength = 0;
             if (reader.Bytes(&nLength, 1) == 0)
                 break;
             ReadName(reader, name, nLength);
@@ -182,7 +182,7 @@ std::int64_t ReadResourceFields(CSectionReader& reader, std::int16_t nId, std::i
         return kThumbnailSize;
     }
     case kRightsMarked: {
-        BYTE bytes[2] = {0, 0};
+        std::uint8_t bytes[2] = {0, 0};
         reader.Bytes(bytes, sizeof bytes);
         document.m_bRightsMarked = bytes[0] == 1;
         return kShortValueSize;
@@ -216,11 +216,11 @@ bool IsRecognised(std::int16_t nId)
 void ReadBlock(CSectionReader& reader, ImageResourceBlock& block, CPsdDocument& document, std::int64_t& nCount)
 {
     block.nId = reader.Int16();
-    const BYTE nNameLength = reader.Byte();
+    const std::uint8_t nNameLength = reader.Byte();
     ReadName(reader, block.strName, nNameLength);
     // Length byte, name and pad make an even number of bytes.
     if (nNameLength % 2 == 0) {
-        BYTE pad = 0;
+        std::uint8_t pad = 0;
         reader.Bytes(&pad, 1);
     }
 
@@ -237,7 +237,7 @@ void ReadBlock(CSectionReader& reader, ImageResourceBlock& block, CPsdDocument& 
     if (!IsRecognised(block.nId)) {
         // The version information is looked into, not read: the walk counts
         // and skips it as any block it does not keep.
-        BYTE version[kVersionInfoPeek];
+        std::uint8_t version[kVersionInfoPeek];
         if (block.nId == kVersionInfo && nDeclaredSize >= static_cast<std::int32_t>(kVersionInfoPeek) &&
             reader.Peek(version, sizeof version) == sizeof version)
             document.m_nHasRealMergedData = version[4];

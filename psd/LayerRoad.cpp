@@ -65,7 +65,7 @@ bool ChannelsCanFillTheirPlanes(const ParsedLayers& parsed, std::int16_t depth)
 std::uint64_t PixelBytes(const PatternFill& fill)
 {
     std::uint64_t bytes = fill.alphaPlane.size();
-    for (const std::vector<BYTE>& plane : fill.colorPlanes)
+    for (const std::vector<std::uint8_t>& plane : fill.colorPlanes)
         bytes += plane.size();
     return bytes;
 }
@@ -124,19 +124,19 @@ public:
     {
     }
 
-    bool Convert(CBandTarget& target, const BYTE* pSamples, std::int32_t nFirstRow, std::int32_t nRows)
+    bool Convert(CBandTarget& target, const std::uint8_t* pSamples, std::int32_t nFirstRow, std::int32_t nRows)
     {
         m_nRowsDone += nRows;
         const std::int64_t width = m_header.nWidth;
         const std::int64_t bytes = m_geometry.nBytesPerSample;
         const std::int64_t kept = m_geometry.bHighBytesOnly ? 1 : bytes;
-        const BYTE* band = pSamples;
+        const std::uint8_t* band = pSamples;
         if (!SameLayout()) {
             const std::int64_t pixels = width * nRows;
             m_band.assign(static_cast<std::size_t>(pixels * m_geometry.nChannels * kept), 0xFF);
             for (std::int64_t p = 0; p < pixels; ++p) {
-                const BYTE* in = pSamples + p * m_nColorChannels * bytes;
-                BYTE* out = m_band.data() + p * m_geometry.nChannels * kept;
+                const std::uint8_t* in = pSamples + p * m_nColorChannels * bytes;
+                std::uint8_t* out = m_band.data() + p * m_geometry.nChannels * kept;
                 for (std::int64_t c = 0; c < m_nColorChannels; ++c)
                     std::copy(in + c * bytes, in + c * bytes + kept, out + c * kept);
             }
@@ -144,7 +144,7 @@ public:
         }
         const std::int64_t rowBytes = width * m_geometry.nChannels * kept;
         for (std::int32_t done = 0; done < nRows; done += kPieceRows) {
-            const BYTE* piece = band + done * rowBytes;
+            const std::uint8_t* piece = band + done * rowBytes;
             if (!target.Draw(&piece, nFirstRow + done, std::min(kPieceRows, nRows - done), m_nPieces++, 0))
                 return false;
         }
@@ -168,7 +168,7 @@ private:
     const PsdHeader& m_header;
     SampleGeometry m_geometry;
     std::int64_t m_nColorChannels;
-    std::vector<BYTE> m_band;
+    std::vector<std::uint8_t> m_band;
     std::int64_t m_nRowsDone = 0;
     std::size_t m_nPieces = 0;
 };
@@ -179,7 +179,7 @@ private:
 // was before the layers were read, even where its layers are whole.
 bool HoldsImageData(FILE* stream, off_t imageDataStart, const SampleGeometry& geometry, std::int32_t height)
 {
-    BYTE code[2];
+    std::uint8_t code[2];
     if (fseeko(stream, imageDataStart, SEEK_SET) != 0 || std::fread(code, 1, 2, stream) != 2)
         return false;
     const std::int64_t left = BytesLeftInStream(stream);
@@ -239,7 +239,7 @@ int DrawFromLayers(CPsdDocument& document, FILE* stream, off_t nSectionStart, of
             largestStored = std::max(largestStored, channel.nLength);
     }
     const std::vector<std::vector<ChannelData>>& channelData = parsed.channelData;
-    stack.readChannel = [&](std::size_t nLayer, std::size_t nChannel, BYTE* pDest, std::uint64_t nBytes) {
+    stack.readChannel = [&](std::size_t nLayer, std::size_t nChannel, std::uint8_t* pDest, std::uint64_t nBytes) {
         if (nLayer >= stack.layers.size() || nChannel >= stack.layers[nLayer].channels.size())
             return false;
         const LayerRecord& layer = stack.layers[nLayer];
@@ -275,7 +275,7 @@ int DrawFromLayers(CPsdDocument& document, FILE* stream, off_t nSectionStart, of
     bool targetFailed = false;
     const CompositeOutcome outcome = CompositeLayers(
         stack, [&](std::uint64_t nPeakBytes) { return WithinMemoryLimit(document, nPeakBytes + ownBytes, true); },
-        [&](const BYTE* pSamples, std::int32_t nFirstRow, std::int32_t nRows) {
+        [&](const std::uint8_t* pSamples, std::int32_t nFirstRow, std::int32_t nRows) {
             if (!target && !targetFailed) {
                 if (sink != nullptr) {
                     document.m_hBitmap.reset();

@@ -8,13 +8,13 @@ bool DecodePackBits(CStreamReader& reader, std::int64_t nChannels, std::int64_t 
     for (std::int64_t channel = 0; channel < nChannels; ++channel) {
         std::int64_t count = 0;
         while (count < nChannelBytes) {
-            BYTE header = 0;
+            std::uint8_t header = 0;
             if (!reader.ReadByte(header))
                 return false;
             const PackBitsRun run = RunFromHeader(header);
             count += run.nLiteral + run.nRepeat;
             if (run.nRepeat > 0) {
-                BYTE value = 0;
+                std::uint8_t value = 0;
                 if (!reader.ReadByte(value))
                     return false;
                 if (pOut != nullptr)
@@ -23,7 +23,7 @@ bool DecodePackBits(CStreamReader& reader, std::int64_t nChannels, std::int64_t 
             }
             // A literal's bytes, in as few pieces as the reader's blocks allow.
             for (std::int64_t left = run.nLiteral; left > 0;) {
-                const BYTE* bytes = nullptr;
+                const std::uint8_t* bytes = nullptr;
                 const std::int64_t take = std::min(left, static_cast<std::int64_t>(reader.Peek(bytes)));
                 if (take == 0)
                     return false;
@@ -42,7 +42,7 @@ namespace {
 // Stores a run that the row has room for: a literal's bytes from p, or
 // length copies of *p. fast: 16 bytes past the run may be read and
 // written (they lie inside the row), so whole blocks of 16 are moved.
-inline void StoreRun(const PackBitsRun& run, const BYTE* p, BYTE* pOut, bool fast)
+inline void StoreRun(const PackBitsRun& run, const std::uint8_t* p, std::uint8_t* pOut, bool fast)
 {
     const auto length = static_cast<std::size_t>(run.nLiteral + run.nRepeat);
     if (run.nRepeat > 0) {
@@ -57,7 +57,7 @@ inline void StoreRun(const PackBitsRun& run, const BYTE* p, BYTE* pOut, bool fas
 
 } // namespace
 
-bool DecodePackBitsRow(const BYTE* p, const BYTE* pEnd, BYTE* pOut, std::int64_t nWidth)
+bool DecodePackBitsRow(const std::uint8_t* p, const std::uint8_t* pEnd, std::uint8_t* pOut, std::int64_t nWidth)
 {
     std::int64_t filled = 0;
     while (filled < nWidth) {

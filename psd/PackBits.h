@@ -10,7 +10,7 @@
 #include <cstdint>
 
 // The header byte that starts no run; writers may put it anywhere.
-constexpr BYTE kNoOpHeader = 128;
+constexpr std::uint8_t kNoOpHeader = 128;
 
 // The run a header byte h starts: 0..127 a literal of h + 1 bytes, 129..255
 // 257 - h copies of the byte that follows, 128 no run at all (both counts
@@ -19,7 +19,7 @@ struct PackBitsRun {
     std::int64_t nLiteral = 0;
     std::int64_t nRepeat = 0;
 };
-inline PackBitsRun RunFromHeader(BYTE header)
+inline PackBitsRun RunFromHeader(std::uint8_t header)
 {
     return PackBitsRun{header < 128 ? header + 1 : 0, header > 128 ? 257 - header : 0};
 }
@@ -37,4 +37,4 @@ bool DecodePackBits(CStreamReader& reader, std::int64_t nChannels, std::int64_t 
 // no run reaching past them or past pEnd, and nothing but no-op headers
 // follows them up to pEnd: such a row decodes on its own to what decoding
 // its channel through gives, so rows like it can be decoded in any order.
-bool DecodePackBitsRow(const BYTE* p, const BYTE* pEnd, BYTE* pOut, std::int64_t nWidth);
+bool DecodePackBitsRow(const std::uint8_t* p, const std::uint8_t* pEnd, std::uint8_t* pOut, std::int64_t nWidth);

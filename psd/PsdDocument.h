@@ -51,7 +51,7 @@ public:
                                     std::int32_t nVerticalResolution);
     // Reads no byte at or past the loop bound, which is the size of the
     // block that ReadImageData hands over.
-    void ConvertPixels(const BYTE* pSamples);
+    void ConvertPixels(const std::uint8_t* pSamples);
     // The document's samples as the conversion sees them, in either layout.
     render::SampleFormat DescribeSamples(render::SampleLayout layout) const;
 

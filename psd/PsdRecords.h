@@ -3,7 +3,6 @@
 // that nothing has been read into a field yet.
 #pragma once
 
-#include "platform/core/win32.h"
 #include "render/ColorModes.h"
 
 #include <cstdint>
@@ -29,7 +28,7 @@ struct PsdHeader {
 
 struct ColorModeData {
     std::int32_t nLength = -1;
-    BYTE* pData = nullptr; // owned; null unless nLength is above 0
+    std::uint8_t* pData = nullptr; // owned; null unless nLength is above 0
 };
 
 // Resource 1005.
@@ -75,7 +74,7 @@ struct ThumbnailInfo {
 // The image resource block being parsed.
 struct ImageResourceBlock {
     std::int32_t nSectionLength = -1;
-    BYTE chSignature[4] = {0, 0, 0, 0};
+    std::uint8_t chSignature[4] = {0, 0, 0, 0};
     std::int16_t nId = -1;
     std::string strName;
     std::int32_t nSize = -1; // the data size, rounded up to even

@@ -33,7 +33,7 @@ constexpr std::int64_t kSinkBandBytes = 4 * kBandBytes;
 constexpr std::size_t kMostSinkThreads = 4;
 
 // nCount bytes at offset of fd into pOut; false when the file ends first.
-bool ReadAt(int fd, BYTE* pOut, std::int64_t nCount, off_t offset)
+bool ReadAt(int fd, std::uint8_t* pOut, std::int64_t nCount, off_t offset)
 {
     while (nCount > 0) {
         const ssize_t got = ::pread(fd, pOut, static_cast<std::size_t>(nCount), offset);
@@ -50,16 +50,16 @@ bool ReadAt(int fd, BYTE* pOut, std::int64_t nCount, off_t offset)
 
 // A thread's own buffers: the stored bytes it reads, and the band's planes.
 struct Slot {
-    std::vector<BYTE> stored;
-    std::vector<BYTE> planes;
+    std::vector<std::uint8_t> stored;
+    std::vector<std::uint8_t> planes;
 };
 
 // Rows nFirst to nEnd of channel c read and decoded, each into pOut +
 // (row - nFirst) x width (or, without pOut, only walked); false when a row
 // does not decode on its own or the file ends first. Raw rows are read
 // straight into place.
-bool DecodeRows(int fd, const RowPlan& plan, std::int64_t c, std::int64_t nFirst, std::int64_t nEnd, BYTE* pStored,
-                BYTE* pOut)
+bool DecodeRows(int fd, const RowPlan& plan, std::int64_t c, std::int64_t nFirst, std::int64_t nEnd,
+                std::uint8_t* pStored, std::uint8_t* pOut)
 {
     const off_t* rows = plan.starts.data() + c * plan.nHeight;
     const std::int64_t width = plan.nWidth;
@@ -73,7 +73,7 @@ bool DecodeRows(int fd, const RowPlan& plan, std::int64_t c, std::int64_t nFirst
         if (!ReadAt(fd, pStored, rows[end] - rows[row], rows[row]))
             return false;
         for (std::int64_t r = row; r < end; ++r) {
-            BYTE* out = pOut != nullptr ? pOut + (r - nFirst) * width : nullptr;
+            std::uint8_t* out = pOut != nullptr ? pOut + (r - nFirst) * width : nullptr;
             if (!DecodePackBitsRow(pStored + (rows[r] - rows[row]), pStored + (rows[r + 1] - rows[row]), out, width))
                 return false;
         }
@@ -111,7 +111,7 @@ std::optional<RowPlan> ReadPackedRows(int fd, off_t sectionStart, const SampleGe
     RowPlan plan{{}, true, nWidth, nHeight, geometry.nChannels};
     const std::int64_t rows = geometry.nChannels * nHeight;
     plan.starts.resize(static_cast<std::size_t>(rows + 1));
-    std::vector<BYTE> counts(static_cast<std::size_t>(rows * 2));
+    std::vector<std::uint8_t> counts(static_cast<std::size_t>(rows * 2));
     if (!ReadAt(fd, counts.data(), rows * 2, sectionStart))
         return std::nullopt;
     off_t offset = sectionStart + static_cast<off_t>(rows * 2);
@@ -161,7 +161,8 @@ bool ProveRows(int fd, const RowPlan& rows, const BandPlan& bands)
 {
     if (!rows.bPacked)
         return true;
-    std::vector<std::vector<BYTE>> stored(bands.nThreads, std::vector<BYTE>(static_cast<std::size_t>(kReadBytes)));
+    std::vector<std::vector<std::uint8_t>> stored(bands.nThreads,
+                                                  std::vector<std::uint8_t>(static_cast<std::size_t>(kReadBytes)));
     const std::int64_t bandCount = BandCount(rows, bands);
     std::atomic<std::int64_t> next{0};
     std::atomic<bool> proven{true};
@@ -192,10 +193,10 @@ bool DrawRows(int fd, const RowPlan& rows, const BandPlan& bands, CBandTarget& t
     const auto drawBand = [&](std::int64_t index, Slot& buffers, std::size_t slot) {
         const std::int64_t first = index * bands.nBandRows;
         const std::int64_t end = std::min<std::int64_t>(first + bands.nBandRows, rows.nHeight);
-        const BYTE* planes[kMostChannels] = {};
+        const std::uint8_t* planes[kMostChannels] = {};
         bool decoded = complete.load(std::memory_order_relaxed);
         for (std::int64_t c = 0; decoded && c < rows.nChannels; ++c) {
-            BYTE* plane = buffers.planes.data() + c * bandBytes;
+            std::uint8_t* plane = buffers.planes.data() + c * bandBytes;
             decoded = DecodeRows(fd, rows, c, first, end, buffers.stored.data(), plane);
             planes[c] = plane;
         }

@@ -37,7 +37,7 @@ bool SampleGeometry::FromHeader(const PsdHeader& header, SampleGeometry& geometr
     return geometry.nPixels <= kInt32Max && geometry.nSectionBytes <= kInt32Max && rowCountBytes <= kInt32Max;
 }
 
-CSampleBlock::CSampleBlock(std::size_t nBytes) : m_pBytes(new BYTE[nBytes])
+CSampleBlock::CSampleBlock(std::size_t nBytes) : m_pBytes(new std::uint8_t[nBytes])
 {
     pixels::AdviseHugePages(m_pBytes, nBytes);
 }
@@ -47,7 +47,7 @@ CSampleBlock::~CSampleBlock()
     delete[] m_pBytes;
 }
 
-void CSampleScatter::Write(const BYTE* pBytes, std::int64_t nCount)
+void CSampleScatter::Write(const std::uint8_t* pBytes, std::int64_t nCount)
 {
     // A channel of 0 bytes means a section of 0 bytes: nothing is stored.
     while (nCount > 0 && m_nPosition < m_geometry.nSectionBytes) {
@@ -65,9 +65,9 @@ void CSampleScatter::Write(const BYTE* pBytes, std::int64_t nCount)
     m_nPosition += nCount;
 }
 
-void CSampleScatter::Fill(BYTE value, std::int64_t nCount)
+void CSampleScatter::Fill(std::uint8_t value, std::int64_t nCount)
 {
-    BYTE run[128];
+    std::uint8_t run[128];
     std::memset(run, value, sizeof run);
     while (nCount > 0) {
         const std::int64_t take = std::min<std::int64_t>(nCount, sizeof run);
@@ -83,7 +83,7 @@ namespace {
 // and handed out by shifts, which is more than twice as fast as a load for
 // every byte (the shifts take the bytes in memory order on little-endian
 // machines only; elsewhere the plain loop does it).
-template <std::int64_t nStride> void ScatterBytes(BYTE* pOut, const BYTE* pBytes, std::int64_t nCount)
+template <std::int64_t nStride> void ScatterBytes(std::uint8_t* pOut, const std::uint8_t* pBytes, std::int64_t nCount)
 {
     std::int64_t k = 0;
     if constexpr (std::endian::native == std::endian::little) {
@@ -91,14 +91,14 @@ template <std::int64_t nStride> void ScatterBytes(BYTE* pOut, const BYTE* pBytes
             std::uint64_t eight = 0;
             std::memcpy(&eight, pBytes + k, sizeof eight);
             for (int b = 0; b < 8; ++b)
-                pOut[b * nStride] = static_cast<BYTE>(eight >> (8 * b));
+                pOut[b * nStride] = static_cast<std::uint8_t>(eight >> (8 * b));
         }
     }
     for (; k < nCount; ++k, pOut += nStride)
         *pOut = pBytes[k];
 }
 
-void ScatterBytes(BYTE* pOut, std::int64_t nStride, const BYTE* pBytes, std::int64_t nCount)
+void ScatterBytes(std::uint8_t* pOut, std::int64_t nStride, const std::uint8_t* pBytes, std::int64_t nCount)
 {
     for (std::int64_t k = 0; k < nCount; ++k, pOut += nStride)
         *pOut = pBytes[k];
@@ -106,7 +106,8 @@ void ScatterBytes(BYTE* pOut, std::int64_t nStride, const BYTE* pBytes, std::int
 
 } // namespace
 
-void CSampleScatter::WriteChannel(std::int64_t nChannel, std::int64_t nOffset, const BYTE* pBytes, std::int64_t nCount)
+void CSampleScatter::WriteChannel(std::int64_t nChannel, std::int64_t nOffset, const std::uint8_t* pBytes,
+                                  std::int64_t nCount)
 {
     const std::int64_t channels = m_geometry.nChannels;
     const std::int64_t width = m_geometry.nBytesPerSample;
@@ -116,7 +117,7 @@ void CSampleScatter::WriteChannel(std::int64_t nChannel, std::int64_t nOffset, c
         return;
     }
     if (width == 1) {
-        BYTE* out = m_pBlock + nOffset * channels + nChannel;
+        std::uint8_t* out = m_pBlock + nOffset * channels + nChannel;
         switch (channels) {
         case 1: std::memcpy(out, pBytes, static_cast<std::size_t>(nCount)); break;
         case 2: ScatterBytes<2>(out, pBytes, nCount); break;
@@ -131,13 +132,13 @@ void CSampleScatter::WriteChannel(std::int64_t nChannel, std::int64_t nOffset, c
         // Two bytes a sample, of which the first (high) one is kept. An odd
         // offset starts on the low byte of a sample already begun.
         std::int64_t k = nOffset & 1;
-        BYTE* out = m_pBlock + ((nOffset + 1) >> 1) * channels + nChannel;
+        std::uint8_t* out = m_pBlock + ((nOffset + 1) >> 1) * channels + nChannel;
         for (; k < nCount; k += 2, out += channels)
             *out = pBytes[k];
         return;
     }
     std::int64_t byte = nOffset % width;
-    BYTE* out = m_pBlock + (nOffset / width * channels + nChannel) * width + byte;
+    std::uint8_t* out = m_pBlock + (nOffset / width * channels + nChannel) * width + byte;
     const std::int64_t gap = (channels - 1) * width; // the other channels' samples
     for (std::int64_t k = 0; k < nCount; ++k) {
         *out++ = pBytes[k];

@@ -4,7 +4,6 @@
 // planar), and for RGB at 16 bits only the high byte of each sample.
 #pragma once
 
-#include "platform/core/win32.h"
 #include "psd/PsdRecords.h"
 
 #include <cstddef>
@@ -34,10 +33,10 @@ public:
     CSampleBlock(const CSampleBlock&) = delete;
     CSampleBlock& operator=(const CSampleBlock&) = delete;
 
-    BYTE* Get() const { return m_pBytes; }
+    std::uint8_t* Get() const { return m_pBytes; }
 
 private:
-    BYTE* m_pBytes;
+    std::uint8_t* m_pBytes;
 };
 
 // Takes the stored bytes of the section in file order (channel after
@@ -45,19 +44,19 @@ private:
 // Bytes past the end of the section are dropped.
 class CSampleScatter {
 public:
-    CSampleScatter(const SampleGeometry& geometry, BYTE* pBlock) : m_geometry(geometry), m_pBlock(pBlock) {}
+    CSampleScatter(const SampleGeometry& geometry, std::uint8_t* pBlock) : m_geometry(geometry), m_pBlock(pBlock) {}
 
-    void Write(const BYTE* pBytes, std::int64_t nCount);
-    void Fill(BYTE value, std::int64_t nCount);
+    void Write(const std::uint8_t* pBytes, std::int64_t nCount);
+    void Fill(std::uint8_t value, std::int64_t nCount);
 
     // Stored bytes taken so far, dropped ones included.
     std::int64_t Position() const { return m_nPosition; }
 
 private:
-    void WriteChannel(std::int64_t nChannel, std::int64_t nOffset, const BYTE* pBytes, std::int64_t nCount);
+    void WriteChannel(std::int64_t nChannel, std::int64_t nOffset, const std::uint8_t* pBytes, std::int64_t nCount);
 
     SampleGeometry m_geometry;
-    BYTE* m_pBlock;
+    std::uint8_t* m_pBlock;
     std::int64_t m_nPosition = 0;
     // Where m_nPosition lies: its channel and its offset inside the channel,
     // kept as the position advances so that no write divides.

@@ -3,9 +3,8 @@
 // one. What it has taken stays taken; nothing reads the stream after it.
 #pragma once
 
-#include "platform/core/win32.h"
-
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -13,17 +12,17 @@
 
 class CStreamReader {
 public:
-    explicit CStreamReader(FILE* stream) : m_stream(stream), m_buffer(new BYTE[kBufferSize]) {}
+    explicit CStreamReader(FILE* stream) : m_stream(stream), m_buffer(new std::uint8_t[kBufferSize]) {}
     // A reader of its own place in the stream: it seeks there before every
     // block it takes, so that several readers can go through one stream side
     // by side (a section stored channel after channel, read band by band).
     CStreamReader(FILE* stream, off_t nOffset)
-        : m_stream(stream), m_buffer(new BYTE[kBufferSize]), m_bPositioned(true), m_nOffset(nOffset)
+        : m_stream(stream), m_buffer(new std::uint8_t[kBufferSize]), m_bPositioned(true), m_nOffset(nOffset)
     {
     }
 
     // False at the end of the stream (or a read error, which ends it too).
-    bool ReadByte(BYTE& value)
+    bool ReadByte(std::uint8_t& value)
     {
         if (m_next == m_end && !Refill())
             return false;
@@ -33,7 +32,7 @@ public:
 
     // Bytes available without another read from the stream, at least one
     // unless the stream has ended.
-    std::size_t Peek(const BYTE*& bytes)
+    std::size_t Peek(const std::uint8_t*& bytes)
     {
         if (m_next == m_end)
             Refill();
@@ -44,10 +43,10 @@ public:
 
     // The next count bytes into pOut (or, without pOut, stepped over),
     // across as many blocks as they span; false when the stream ends first.
-    bool Take(BYTE* pOut, std::size_t count)
+    bool Take(std::uint8_t* pOut, std::size_t count)
     {
         while (count > 0) {
-            const BYTE* bytes = nullptr;
+            const std::uint8_t* bytes = nullptr;
             const std::size_t take = std::min(Peek(bytes), count);
             if (take == 0)
                 return false;
@@ -84,9 +83,9 @@ private:
     }
 
     FILE* m_stream;
-    std::unique_ptr<BYTE[]> m_buffer;
-    const BYTE* m_next = nullptr;
-    const BYTE* m_end = nullptr;
+    std::unique_ptr<std::uint8_t[]> m_buffer;
+    const std::uint8_t* m_next = nullptr;
+    const std::uint8_t* m_end = nullptr;
     bool m_bPositioned = false;
     off_t m_nOffset = 0; // stream position behind the last block taken
 };

@@ -15,7 +15,8 @@ namespace {
 
 // Each index's pixel copied from the palette's table (four bytes an entry,
 // blue, green, red first), indexes nStep bytes apart.
-void StoreIndexed(BYTE* pBgr, const BYTE* pIndexes, std::int64_t nStep, int n, const BYTE* pTable)
+void StoreIndexed(std::uint8_t* pBgr, const std::uint8_t* pIndexes, std::int64_t nStep, int n,
+                  const std::uint8_t* pTable)
 {
     for (int i = 0; i < n; ++i)
         std::memcpy(pBgr + 3 * i, pTable + 4 * pIndexes[nStep * i], 3);
@@ -26,7 +27,8 @@ void StoreIndexed(BYTE* pBgr, const BYTE* pIndexes, std::int64_t nStep, int n, c
 // fourth byte dropped by one shuffle, and the 24 bytes stored as two
 // pieces of 16 that overlap (the second reaches 4 bytes into the next
 // pixels, written again by them). Returns how many pixels it did.
-__attribute__((target("avx2"))) int StoreIndexedEights(BYTE* pBgr, const BYTE* pIndexes, int n, const BYTE* pTable)
+__attribute__((target("avx2"))) int StoreIndexedEights(std::uint8_t* pBgr, const std::uint8_t* pIndexes, int n,
+                                                       const std::uint8_t* pTable)
 {
     const __m256i drop = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8,
                                           9, 10, 12, 13, 14, -1, -1, -1, -1);
@@ -54,8 +56,8 @@ bool GathersAvailable()
 // table, green (c = 1) from the second (64 + q); redMask marks the red
 // bytes, which pickRed (q) takes from the red plane.
 struct ThreeWayPicks {
-    BYTE pickBlueGreen[3][64];
-    BYTE pickRed[3][64];
+    std::uint8_t pickBlueGreen[3][64];
+    std::uint8_t pickRed[3][64];
     std::uint64_t redMask[3];
 };
 
@@ -66,8 +68,8 @@ ThreeWayPicks MakeThreeWayPicks()
         for (int j = 0; j < 64; ++j) {
             const int channel = (64 * k + j) % 3;
             const int pixel = (64 * k + j) / 3;
-            picks.pickBlueGreen[k][j] = static_cast<BYTE>(channel == 1 ? 64 + pixel : pixel);
-            picks.pickRed[k][j] = static_cast<BYTE>(pixel);
+            picks.pickBlueGreen[k][j] = static_cast<std::uint8_t>(channel == 1 ? 64 + pixel : pixel);
+            picks.pickRed[k][j] = static_cast<std::uint8_t>(pixel);
             if (channel == 2)
                 picks.redMask[k] |= std::uint64_t{1} << j;
         }
@@ -80,13 +82,13 @@ ThreeWayPicks MakeThreeWayPicks()
 // two permutes of 128 entries, the index's top bit choosing between them,
 // and the three channel pieces are interleaved into the row by permutes
 // too. Returns how many pixels it did.
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) int StoreIndexedSixtyFours(BYTE* pBgr, const BYTE* pIndexes,
-                                                                                  int n, const BYTE* pPlanes)
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) int
+StoreIndexedSixtyFours(std::uint8_t* pBgr, const std::uint8_t* pIndexes, int n, const std::uint8_t* pPlanes)
 {
     static const ThreeWayPicks picks = MakeThreeWayPicks();
     __m512i tables[3][4];
     for (int c = 0; c < 3; ++c) {
-        const BYTE* plane = pPlanes + (2 - c) * kPaletteEntries; // blue, green, red
+        const std::uint8_t* plane = pPlanes + (2 - c) * kPaletteEntries; // blue, green, red
         for (int q = 0; q < 4; ++q)
             tables[c][q] = _mm512_loadu_si512(plane + 64 * q);
     }
@@ -121,7 +123,7 @@ bool BytePermutes()
     return available;
 }
 #else
-int StoreIndexedEights(BYTE*, const BYTE*, int, const BYTE*)
+int StoreIndexedEights(std::uint8_t*, const std::uint8_t*, int, const std::uint8_t*)
 {
     return 0;
 }
@@ -131,7 +133,7 @@ bool GathersAvailable()
     return false;
 }
 
-int StoreIndexedSixtyFours(BYTE*, const BYTE*, int, const BYTE*)
+int StoreIndexedSixtyFours(std::uint8_t*, const std::uint8_t*, int, const std::uint8_t*)
 {
     return 0;
 }
@@ -143,7 +145,7 @@ bool BytePermutes()
 #endif
 
 // One index a pixel, as the planes and the plain indexed rows hold them.
-void StoreIndexedRun(BYTE* pBgr, const BYTE* pIndexes, int n, const RowContext& context)
+void StoreIndexedRun(std::uint8_t* pBgr, const std::uint8_t* pIndexes, int n, const RowContext& context)
 {
     int done = BytePermutes() ? StoreIndexedSixtyFours(pBgr, pIndexes, n, context.palettePlanes.data()) : 0;
     if (GathersAvailable())
@@ -154,19 +156,21 @@ void StoreIndexedRun(BYTE* pBgr, const BYTE* pIndexes, int n, const RowContext& 
 
 } // namespace
 
-void IndexedRow(const RowContext& context, BYTE* pBgr, const BYTE* const* pSources, std::int64_t nFirst, int n)
+void IndexedRow(const RowContext& context, std::uint8_t* pBgr, const std::uint8_t* const* pSources, std::int64_t nFirst,
+                int n)
 {
     // The index is the first byte of the pixel; further channels (alpha)
     // are skipped by the step. Every index is looked up, none is
     // transparent.
-    const BYTE* p = pSources[0] + nFirst;
+    const std::uint8_t* p = pSources[0] + nFirst;
     if (context.nStep == 1)
         StoreIndexedRun(pBgr, p, n, context);
     else
         StoreIndexed(pBgr, p, context.nStep, n, context.palette.data());
 }
 
-void IndexedPlaneRow(const RowContext& context, BYTE* pBgr, const BYTE* const* pSources, std::int64_t nFirst, int n)
+void IndexedPlaneRow(const RowContext& context, std::uint8_t* pBgr, const std::uint8_t* const* pSources,
+                     std::int64_t nFirst, int n)
 {
     StoreIndexedRun(pBgr, pSources[0] + nFirst, n, context);
 }

@@ -21,7 +21,7 @@ __attribute__((target("avx2,fma"), always_inline)) inline __m256i ThreeByteChann
 
 // Samples of pixels of exactly three bytes, eight pixels (24 bytes) at a
 // time; returns how many pixels it did. Only where the vector form runs.
-__attribute__((target("avx2,fma"))) int UnpackThreeByteSamples(const BYTE* p, int count, std::int32_t* L,
+__attribute__((target("avx2,fma"))) int UnpackThreeByteSamples(const std::uint8_t* p, int count, std::int32_t* L,
                                                                std::int32_t* a, std::int32_t* b)
 {
     const __m128i pickLoL = _mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
@@ -54,7 +54,7 @@ __attribute__((target("avx2,fma"))) int UnpackThreeByteSamples(const BYTE* p, in
 
 namespace {
 
-int UnpackThreeByteSamples(const BYTE*, int, std::int32_t*, std::int32_t*, std::int32_t*)
+int UnpackThreeByteSamples(const std::uint8_t*, int, std::int32_t*, std::int32_t*, std::int32_t*)
 {
     return 0;
 }
@@ -65,7 +65,7 @@ int UnpackThreeByteSamples(const BYTE*, int, std::int32_t*, std::int32_t*, std::
 
 namespace render {
 
-COLORREF ExactLabColor(std::int32_t L, std::int32_t a, std::int32_t b)
+pixels::Rgb ExactLabColor(std::int32_t L, std::int32_t a, std::int32_t b)
 {
     int red = 0;
     int green = 0;
@@ -77,7 +77,7 @@ COLORREF ExactLabColor(std::int32_t L, std::int32_t a, std::int32_t b)
 namespace {
 
 void Colors(const std::int32_t* L, const std::int32_t* a, const std::int32_t* b, int count, bool bCheckRange,
-            COLORREF* colors)
+            pixels::Rgb* colors)
 {
     if (count <= 0)
         return;
@@ -92,7 +92,7 @@ void Colors(const std::int32_t* L, const std::int32_t* a, const std::int32_t* b,
 } // namespace
 
 void LabToLimitedColors(const std::int32_t* L, const std::int32_t* a, const std::int32_t* b, int count,
-                        COLORREF* colors)
+                        pixels::Rgb* colors)
 {
     Colors(L, a, b, count, true, colors);
 }
@@ -102,7 +102,7 @@ namespace {
 // The colours of count pixels of 8-bit samples, a piece at a time:
 // unpack(done, n, L, a, b) gives the Lab values of pixels done.. done+n-1.
 // Samples of 8 bits always give L 0..99 and a, b -128..127.
-template <typename Unpack> void EightBitColors(int count, COLORREF* colors, Unpack unpack)
+template <typename Unpack> void EightBitColors(int count, pixels::Rgb* colors, Unpack unpack)
 {
     constexpr int kPiece = 256;
     std::int32_t L[kPiece];
@@ -117,20 +117,20 @@ template <typename Unpack> void EightBitColors(int count, COLORREF* colors, Unpa
 
 } // namespace
 
-void LabSamplesToLimitedColors(const BYTE* pSamples, std::int64_t nStep, int count, COLORREF* colors)
+void LabSamplesToLimitedColors(const std::uint8_t* pSamples, std::int64_t nStep, int count, pixels::Rgb* colors)
 {
     EightBitColors(count, colors,
                    [pSamples, nStep](int done, int n, std::int32_t* L, std::int32_t* a, std::int32_t* b) {
-                       const BYTE* p = pSamples + done * nStep;
+                       const std::uint8_t* p = pSamples + done * nStep;
                        int i = nStep == 3 && LabVectorFormAvailable() ? UnpackThreeByteSamples(p, n, L, a, b) : 0;
                        for (; i < n; ++i) {
-                           const BYTE* q = p + i * nStep;
+                           const std::uint8_t* q = p + i * nStep;
                            LabFromEightBitSamples(q[0], q[1], q[2], L[i], a[i], b[i]);
                        }
                    });
 }
 
-void LabPlanesToLimitedColors(const BYTE* const* pPlanes, int count, COLORREF* colors)
+void LabPlanesToLimitedColors(const std::uint8_t* const* pPlanes, int count, pixels::Rgb* colors)
 {
     EightBitColors(count, colors, [pPlanes](int done, int n, std::int32_t* L, std::int32_t* a, std::int32_t* b) {
         for (int i = 0; i < n; ++i)

@@ -4,7 +4,7 @@
 // the results are the formula's is in render/LabVectorForm.cpp.
 #pragma once
 
-#include "platform/core/win32.h"
+#include "pixels/Color.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -13,33 +13,35 @@ namespace render {
 
 // A colour from red, green and blue limited to 0..255, as the pixel
 // conversion draws the formulas' unlimited results.
-inline COLORREF LimitedRgb(int red, int green, int blue)
+inline pixels::Rgb LimitedRgb(int red, int green, int blue)
 {
-    return RGB(static_cast<BYTE>(std::clamp(red, 0, 255)), static_cast<BYTE>(std::clamp(green, 0, 255)),
-               static_cast<BYTE>(std::clamp(blue, 0, 255)));
+    return pixels::MakeRgb(static_cast<std::uint8_t>(std::clamp(red, 0, 255)),
+                           static_cast<std::uint8_t>(std::clamp(green, 0, 255)),
+                           static_cast<std::uint8_t>(std::clamp(blue, 0, 255)));
 }
 
 // The exact formula (render::LabToRgb), limited.
-COLORREF ExactLabColor(std::int32_t L, std::int32_t a, std::int32_t b);
+pixels::Rgb ExactLabColor(std::int32_t L, std::int32_t a, std::int32_t b);
 
 // colors[i] = LimitedRgb of LabToRgb(L[i], a[i], b[i]) for i < count, for
 // any integers; pixels outside L 0..100, a and b -128..127 take the exact
 // formula.
 void LabToLimitedColors(const std::int32_t* L, const std::int32_t* a, const std::int32_t* b, int count,
-                        COLORREF* colors);
+                        pixels::Rgb* colors);
 
 // The same for 8-bit samples: pixel i's L, a and b samples are the bytes
 // pSamples[i × nStep] to pSamples[i × nStep + 2], and no other byte is read.
 // At 8 bits the pixel conversion's scales are exactly 25/64 and 1, so L is
 // 25v/64 rounded down and a, b are v - 128.
-void LabSamplesToLimitedColors(const BYTE* pSamples, std::int64_t nStep, int count, COLORREF* colors);
+void LabSamplesToLimitedColors(const std::uint8_t* pSamples, std::int64_t nStep, int count, pixels::Rgb* colors);
 
 // The same for 8-bit samples from their planes: pixel i's L, a and b
 // samples are pPlanes[0][i], pPlanes[1][i] and pPlanes[2][i].
-void LabPlanesToLimitedColors(const BYTE* const* pPlanes, int count, COLORREF* colors);
+void LabPlanesToLimitedColors(const std::uint8_t* const* pPlanes, int count, pixels::Rgb* colors);
 
 // The Lab value of 8-bit samples.
-inline void LabFromEightBitSamples(BYTE vL, BYTE va, BYTE vb, std::int32_t& L, std::int32_t& a, std::int32_t& b)
+inline void LabFromEightBitSamples(std::uint8_t vL, std::uint8_t va, std::uint8_t vb, std::int32_t& L, std::int32_t& a,
+                                   std::int32_t& b)
 {
     L = (vL * 25) >> 6;
     a = va - 128;

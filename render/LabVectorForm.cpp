@@ -258,7 +258,7 @@ __attribute__((target("avx2,fma"), always_inline)) inline __m256i load(const std
 
 __attribute__((target("avx2,fma"))) void ColorPass(const std::int32_t* pL, const std::int32_t* pa,
                                                    const std::int32_t* pb, int count, const RunBuffers& run,
-                                                   COLORREF* colors)
+                                                   pixels::Rgb* colors)
 {
     for (int i = 0; i < count; i += 8) {
         const __m256i red = load(run.level[0] + i);
@@ -273,7 +273,7 @@ __attribute__((target("avx2,fma"))) void ColorPass(const std::int32_t* pL, const
         if (count - i >= 8) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(colors + i), color);
         } else {
-            alignas(32) COLORREF rest[8];
+            alignas(32) pixels::Rgb rest[8];
             _mm256_store_si256(reinterpret_cast<__m256i*>(rest), color);
             std::copy(rest, rest + (count - i), colors + i);
         }
@@ -285,7 +285,7 @@ __attribute__((target("avx2,fma"))) void ColorPass(const std::int32_t* pL, const
 }
 
 template <bool bCheckRange>
-void VectorColors(const std::int32_t* L, const std::int32_t* a, const std::int32_t* b, int count, COLORREF* colors)
+void VectorColors(const std::int32_t* L, const std::int32_t* a, const std::int32_t* b, int count, pixels::Rgb* colors)
 {
     RunBuffers run;
     for (int i = 0; i < count; i += kRun) {
@@ -307,7 +307,7 @@ bool LabVectorFormAvailable()
 }
 
 void LabVectorColors(const std::int32_t* L, const std::int32_t* a, const std::int32_t* b, int count, bool bCheckRange,
-                     COLORREF* colors)
+                     pixels::Rgb* colors)
 {
     if (bCheckRange)
         VectorColors<true>(L, a, b, count, colors);
@@ -327,7 +327,7 @@ bool LabVectorFormAvailable()
 }
 
 void LabVectorColors(const std::int32_t* L, const std::int32_t* a, const std::int32_t* b, int count, bool,
-                     COLORREF* colors)
+                     pixels::Rgb* colors)
 {
     for (int i = 0; i < count; ++i)
         colors[i] = ExactLabColor(L[i], a[i], b[i]);

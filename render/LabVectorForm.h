@@ -2,7 +2,7 @@
 // processors with AVX2 and FMA; render/LabFast.cpp decides when to use it.
 #pragma once
 
-#include "platform/core/win32.h"
+#include "pixels/Color.h"
 
 #include <cstdint>
 
@@ -14,6 +14,6 @@ bool LabVectorFormAvailable();
 // As LabToLimitedColors; bCheckRange sends pixels outside L 0..100, a and b
 // -128..127 to the exact formula, and may be false only when there are none.
 void LabVectorColors(const std::int32_t* L, const std::int32_t* a, const std::int32_t* b, int count, bool bCheckRange,
-                     COLORREF* colors);
+                     pixels::Rgb* colors);
 
 } // namespace render

@@ -130,8 +130,8 @@ std::optional<CRowConverter> CRowConverter::Prepare(const SampleFormat& format)
     return converter;
 }
 
-void CRowConverter::ConvertRows(const pixels::Picture& picture, const BYTE* const* pSources, std::int32_t nFirstRow,
-                                std::int32_t nRows) const
+void CRowConverter::ConvertRows(const pixels::Picture& picture, const std::uint8_t* const* pSources,
+                                std::int32_t nFirstRow, std::int32_t nRows) const
 {
     if (!picture.HasPixels() || picture.nPixelBytes != 3 || pSources == nullptr)
         return;
@@ -160,11 +160,11 @@ void CRowConverter::ConvertRows(const pixels::Picture& picture, const BYTE* cons
     // whatever nFirstRow is.
     const std::int64_t rowPixels = std::max<std::int32_t>(width, 1);
     std::int64_t offset = 0;
-    BYTE clipped[3 * kClippedPiece];
+    std::uint8_t clipped[3 * kClippedPiece];
     for (std::int64_t y = nFirstRow; pixels > 0; ++y) {
         const int n = static_cast<int>(std::min(pixels, rowPixels));
         if (y >= 0 && y < picture.nHeight) {
-            BYTE* row = picture.Row(static_cast<std::int32_t>(y));
+            std::uint8_t* row = picture.Row(static_cast<std::int32_t>(y));
             if (n <= picture.nWidth) {
                 m_routine(m_context, row, pSources, offset, n);
             } else {

@@ -4,8 +4,8 @@
 // the rows it is handed, a band or the whole picture at a time.
 #pragma once
 
+#include "pixels/Color.h"
 #include "pixels/Picture.h"
-#include "platform/core/win32.h"
 #include "render/SampleFormat.h"
 
 #include <array>
@@ -22,17 +22,17 @@ struct RowContext {
     bool bBlack = false; // CMYK and multichannel: a black channel is read
     // Indexed: each palette entry as the bitmap stores it, blue, green and
     // red, in four bytes (the fourth 0).
-    std::array<BYTE, 4 * kPaletteEntries> palette{};
+    std::array<std::uint8_t, 4 * kPaletteEntries> palette{};
     // Indexed: the palette as the file gives it, 256 red, 256 green, 256
     // blue.
-    std::array<BYTE, kPaletteBytes> palettePlanes{};
+    std::array<std::uint8_t, kPaletteBytes> palettePlanes{};
 };
 
 // Writes n pixels (n >= 1) as blue, green, red into pBgr. Interleaved
 // samples: the first pixel's samples start at pSources[0] + nFirst.
 // Planes: pixel i is sample nFirst + i of each plane pSources[c].
-using RowRoutine = void (*)(const RowContext& context, BYTE* pBgr, const BYTE* const* pSources, std::int64_t nFirst,
-                            int n);
+using RowRoutine = void (*)(const RowContext& context, std::uint8_t* pBgr, const std::uint8_t* const* pSources,
+                            std::int64_t nFirst, int n);
 
 class CRowConverter {
 public:
@@ -50,7 +50,7 @@ public:
     // pixels as they were). Planes: pSources[c] holds nRows x width samples
     // of channel c. The rows only are written, so several threads may draw
     // disjoint rows of one picture at once.
-    void ConvertRows(const pixels::Picture& picture, const BYTE* const* pSources, std::int32_t nFirstRow,
+    void ConvertRows(const pixels::Picture& picture, const std::uint8_t* const* pSources, std::int32_t nFirstRow,
                      std::int32_t nRows) const;
 
 private:

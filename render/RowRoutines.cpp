@@ -21,7 +21,7 @@ namespace {
 #endif
 
 // Every gray stored three times.
-QUARNEL_ROW_CLONES void StoreGrayRun(BYTE* pBgr, const BYTE* pGrays, int n)
+QUARNEL_ROW_CLONES void StoreGrayRun(std::uint8_t* pBgr, const std::uint8_t* pGrays, int n)
 {
     for (int i = 0; i < n; ++i) {
         pBgr[3 * i] = pGrays[i];
@@ -32,7 +32,7 @@ QUARNEL_ROW_CLONES void StoreGrayRun(BYTE* pBgr, const BYTE* pGrays, int n)
 
 // Int steps and indexes: with 64-bit ones the compiler builds the AVX2 loop
 // of one step only.
-template <int nStep> void StoreRgbSamples(BYTE* pBgr, const BYTE* pSamples, int n)
+template <int nStep> void StoreRgbSamples(std::uint8_t* pBgr, const std::uint8_t* pSamples, int n)
 {
     for (int i = 0; i < n; ++i) {
         pBgr[3 * i] = pSamples[nStep * i + 2];
@@ -41,7 +41,7 @@ template <int nStep> void StoreRgbSamples(BYTE* pBgr, const BYTE* pSamples, int 
     }
 }
 
-QUARNEL_ROW_CLONES void StoreRgbSampleRun(BYTE* pBgr, const BYTE* pSamples, std::int64_t nStep, int n)
+QUARNEL_ROW_CLONES void StoreRgbSampleRun(std::uint8_t* pBgr, const std::uint8_t* pSamples, std::int64_t nStep, int n)
 {
     if (nStep == 3) {
         StoreRgbSamples<3>(pBgr, pSamples, n);
@@ -58,7 +58,8 @@ QUARNEL_ROW_CLONES void StoreRgbSampleRun(BYTE* pBgr, const BYTE* pSamples, std:
     }
 }
 
-QUARNEL_ROW_CLONES void StoreRgbPlanes(BYTE* pBgr, const BYTE* pRed, const BYTE* pGreen, const BYTE* pBlue, int n)
+QUARNEL_ROW_CLONES void StoreRgbPlanes(std::uint8_t* pBgr, const std::uint8_t* pRed, const std::uint8_t* pGreen,
+                                       const std::uint8_t* pBlue, int n)
 {
     for (int i = 0; i < n; ++i) {
         pBgr[3 * i] = pBlue[i];
@@ -75,17 +76,18 @@ template <bool bBlack> inline std::uint32_t BlackShare(std::uint32_t black)
     return bBlack ? black * 255u : kNoBlackShare;
 }
 
-inline COLORREF CmykEightBitColor(std::uint32_t cyan, std::uint32_t magenta, std::uint32_t yellow,
-                                  std::uint32_t blackShare)
+inline pixels::Rgb CmykEightBitColor(std::uint32_t cyan, std::uint32_t magenta, std::uint32_t yellow,
+                                     std::uint32_t blackShare)
 {
-    return RGB(CmykLevelFromEightBitSamples(cyan, blackShare), CmykLevelFromEightBitSamples(magenta, blackShare),
-               CmykLevelFromEightBitSamples(yellow, blackShare));
+    return pixels::MakeRgb(CmykLevelFromEightBitSamples(cyan, blackShare),
+                           CmykLevelFromEightBitSamples(magenta, blackShare),
+                           CmykLevelFromEightBitSamples(yellow, blackShare));
 }
 
 // inkAt(i, c) is ink c (cyan, magenta, yellow, black) of pixel i. Built
 // apart for pictures without black: deciding inside the loop costs as much
 // again.
-template <bool bBlack, typename InkAt> COLORREF CmykColorAt(int i, InkAt inkAt)
+template <bool bBlack, typename InkAt> pixels::Rgb CmykColorAt(int i, InkAt inkAt)
 {
     return CmykEightBitColor(inkAt(i, 0), inkAt(i, 1), inkAt(i, 2), BlackShare<bBlack>(bBlack ? inkAt(i, 3) : 0));
 }
@@ -93,21 +95,21 @@ template <bool bBlack, typename InkAt> COLORREF CmykColorAt(int i, InkAt inkAt)
 // From planes the levels go straight into the row, which the compiler
 // turns into vector code; interleaved samples are worked out in pieces of
 // colours first (StoreColors), which is faster for them.
-template <bool bBlack> void StoreCmykPlanes(BYTE* pBgr, const BYTE* const* pPlanes, int n)
+template <bool bBlack> void StoreCmykPlanes(std::uint8_t* pBgr, const std::uint8_t* const* pPlanes, int n)
 {
-    const BYTE* const pCyan = pPlanes[0];
-    const BYTE* const pMagenta = pPlanes[1];
-    const BYTE* const pYellow = pPlanes[2];
-    const BYTE* const pBlack = pPlanes[3];
+    const std::uint8_t* const pCyan = pPlanes[0];
+    const std::uint8_t* const pMagenta = pPlanes[1];
+    const std::uint8_t* const pYellow = pPlanes[2];
+    const std::uint8_t* const pBlack = pPlanes[3];
     for (int i = 0; i < n; ++i) {
         const std::uint32_t blackShare = BlackShare<bBlack>(bBlack ? pBlack[i] : 0);
-        pBgr[3 * i] = static_cast<BYTE>(CmykLevelFromEightBitSamples(pYellow[i], blackShare));
-        pBgr[3 * i + 1] = static_cast<BYTE>(CmykLevelFromEightBitSamples(pMagenta[i], blackShare));
-        pBgr[3 * i + 2] = static_cast<BYTE>(CmykLevelFromEightBitSamples(pCyan[i], blackShare));
+        pBgr[3 * i] = static_cast<std::uint8_t>(CmykLevelFromEightBitSamples(pYellow[i], blackShare));
+        pBgr[3 * i + 1] = static_cast<std::uint8_t>(CmykLevelFromEightBitSamples(pMagenta[i], blackShare));
+        pBgr[3 * i + 2] = static_cast<std::uint8_t>(CmykLevelFromEightBitSamples(pCyan[i], blackShare));
     }
 }
 
-QUARNEL_ROW_CLONES void StoreCmykPlaneRun(BYTE* pBgr, const BYTE* const* pPlanes, bool bBlack, int n)
+QUARNEL_ROW_CLONES void StoreCmykPlaneRun(std::uint8_t* pBgr, const std::uint8_t* const* pPlanes, bool bBlack, int n)
 {
     if (bBlack)
         StoreCmykPlanes<true>(pBgr, pPlanes, n);
@@ -115,13 +117,13 @@ QUARNEL_ROW_CLONES void StoreCmykPlaneRun(BYTE* pBgr, const BYTE* const* pPlanes
         StoreCmykPlanes<false>(pBgr, pPlanes, n);
 }
 
-template <bool bBlack, std::ptrdiff_t nStep> void StoreCmykSamples(BYTE* pBgr, const BYTE* p, int n)
+template <bool bBlack, std::ptrdiff_t nStep> void StoreCmykSamples(std::uint8_t* pBgr, const std::uint8_t* p, int n)
 {
     const auto inkAt = [p](int i, int c) -> std::uint32_t { return p[nStep * i + c]; };
     StoreColors(pBgr, n, [&inkAt](int i) { return CmykColorAt<bBlack>(i, inkAt); });
 }
 
-void StoreCmykSampleRun(BYTE* pBgr, const BYTE* p, std::int64_t nStep, bool bBlack, int n)
+void StoreCmykSampleRun(std::uint8_t* pBgr, const std::uint8_t* p, std::int64_t nStep, bool bBlack, int n)
 {
     const auto inkAt = [p, nStep](int i, int c) -> std::uint32_t { return p[nStep * i + c]; };
     if (bBlack && nStep == 4)
@@ -136,18 +138,19 @@ void StoreCmykSampleRun(BYTE* pBgr, const BYTE* p, std::int64_t nStep, bool bBla
 
 } // namespace
 
-QUARNEL_ROW_CLONES void StoreBgrRun(BYTE* pBgr, const COLORREF* pColors, int n)
+QUARNEL_ROW_CLONES void StoreBgrRun(std::uint8_t* pBgr, const pixels::Rgb* pColors, int n)
 {
     for (int i = 0; i < n; ++i) {
-        pBgr[3 * i] = GetBValue(pColors[i]);
-        pBgr[3 * i + 1] = GetGValue(pColors[i]);
-        pBgr[3 * i + 2] = GetRValue(pColors[i]);
+        pBgr[3 * i] = pixels::BlueOf(pColors[i]);
+        pBgr[3 * i + 1] = pixels::GreenOf(pColors[i]);
+        pBgr[3 * i + 2] = pixels::RedOf(pColors[i]);
     }
 }
 
-void GrayEightBitRow(const RowContext& context, BYTE* pBgr, const BYTE* const* pSources, std::int64_t nFirst, int n)
+void GrayEightBitRow(const RowContext& context, std::uint8_t* pBgr, const std::uint8_t* const* pSources,
+                     std::int64_t nFirst, int n)
 {
-    const BYTE* p = pSources[0] + nFirst;
+    const std::uint8_t* p = pSources[0] + nFirst;
     if (context.nStep == 1) {
         StoreGrayRun(pBgr, p, n);
         return;
@@ -160,21 +163,24 @@ void GrayEightBitRow(const RowContext& context, BYTE* pBgr, const BYTE* const* p
     }
 }
 
-void RgbEightBitRow(const RowContext& context, BYTE* pBgr, const BYTE* const* pSources, std::int64_t nFirst, int n)
+void RgbEightBitRow(const RowContext& context, std::uint8_t* pBgr, const std::uint8_t* const* pSources,
+                    std::int64_t nFirst, int n)
 {
     StoreRgbSampleRun(pBgr, pSources[0] + nFirst, context.nStep, n);
 }
 
-void CmykEightBitRow(const RowContext& context, BYTE* pBgr, const BYTE* const* pSources, std::int64_t nFirst, int n)
+void CmykEightBitRow(const RowContext& context, std::uint8_t* pBgr, const std::uint8_t* const* pSources,
+                     std::int64_t nFirst, int n)
 {
     StoreCmykSampleRun(pBgr, pSources[0] + nFirst, context.nStep, context.bBlack, n);
 }
 
-void LabEightBitRow(const RowContext& context, BYTE* pBgr, const BYTE* const* pSources, std::int64_t nFirst, int n)
+void LabEightBitRow(const RowContext& context, std::uint8_t* pBgr, const std::uint8_t* const* pSources,
+                    std::int64_t nFirst, int n)
 {
     constexpr int kPiece = 256;
-    COLORREF colors[kPiece];
-    const BYTE* p = pSources[0] + nFirst;
+    pixels::Rgb colors[kPiece];
+    const std::uint8_t* p = pSources[0] + nFirst;
     for (int done = 0; done < n; done += kPiece) {
         const int count = n - done < kPiece ? n - done : kPiece;
         LabSamplesToLimitedColors(p + done * context.nStep, context.nStep, count, colors);
@@ -182,30 +188,33 @@ void LabEightBitRow(const RowContext& context, BYTE* pBgr, const BYTE* const* pS
     }
 }
 
-void GrayPlaneRow(const RowContext&, BYTE* pBgr, const BYTE* const* pSources, std::int64_t nFirst, int n)
+void GrayPlaneRow(const RowContext&, std::uint8_t* pBgr, const std::uint8_t* const* pSources, std::int64_t nFirst,
+                  int n)
 {
     StoreGrayRun(pBgr, pSources[0] + nFirst, n);
 }
 
-void RgbPlaneRow(const RowContext&, BYTE* pBgr, const BYTE* const* pSources, std::int64_t nFirst, int n)
+void RgbPlaneRow(const RowContext&, std::uint8_t* pBgr, const std::uint8_t* const* pSources, std::int64_t nFirst, int n)
 {
     StoreRgbPlanes(pBgr, pSources[0] + nFirst, pSources[1] + nFirst, pSources[2] + nFirst, n);
 }
 
-void CmykPlaneRow(const RowContext& context, BYTE* pBgr, const BYTE* const* pSources, std::int64_t nFirst, int n)
+void CmykPlaneRow(const RowContext& context, std::uint8_t* pBgr, const std::uint8_t* const* pSources,
+                  std::int64_t nFirst, int n)
 {
-    const BYTE* planes[4] = {pSources[0] + nFirst, pSources[1] + nFirst, pSources[2] + nFirst,
-                             context.bBlack ? pSources[3] + nFirst : nullptr};
+    const std::uint8_t* planes[4] = {pSources[0] + nFirst, pSources[1] + nFirst, pSources[2] + nFirst,
+                                     context.bBlack ? pSources[3] + nFirst : nullptr};
     StoreCmykPlaneRun(pBgr, planes, context.bBlack, n);
 }
 
-void LabPlaneRow(const RowContext&, BYTE* pBgr, const BYTE* const* pSources, std::int64_t nFirst, int n)
+void LabPlaneRow(const RowContext&, std::uint8_t* pBgr, const std::uint8_t* const* pSources, std::int64_t nFirst, int n)
 {
     constexpr int kPiece = 256;
-    COLORREF colors[kPiece];
+    pixels::Rgb colors[kPiece];
     for (int done = 0; done < n; done += kPiece) {
         const int count = n - done < kPiece ? n - done : kPiece;
-        const BYTE* planes[3] = {pSources[0] + nFirst + done, pSources[1] + nFirst + done, pSources[2] + nFirst + done};
+        const std::uint8_t* planes[3] = {pSources[0] + nFirst + done, pSources[1] + nFirst + done,
+                                         pSources[2] + nFirst + done};
         LabPlanesToLimitedColors(planes, count, colors);
         StoreBgrRun(pBgr + 3 * static_cast<std::ptrdiff_t>(done), colors, count);
     }

@@ -3,7 +3,7 @@
 // how its rows are laid out. The conversion needs nothing else of the file.
 #pragma once
 
-#include "platform/core/win32.h"
+#include "pixels/Color.h"
 #include "render/ColorModes.h"
 
 #include <cstdint>
@@ -27,7 +27,7 @@ struct SampleFormat {
     SampleLayout layout = SampleLayout::kInterleaved;
     // Indexed pictures: the colour mode data and the colour count the file
     // gave (-1 when it gave none).
-    const BYTE* pPalette = nullptr;
+    const std::uint8_t* pPalette = nullptr;
     std::int32_t nPaletteBytes = 0;
     std::int16_t nColorCount = -1;
 };

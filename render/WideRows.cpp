@@ -14,7 +14,7 @@ namespace render {
 namespace {
 
 // A sample's value as a 32-bit signed number.
-inline std::int32_t SampleValue(const BYTE* p, std::int64_t nBytes)
+inline std::int32_t SampleValue(const std::uint8_t* p, std::int64_t nBytes)
 {
     std::uint32_t value = 0;
     for (std::int64_t i = 0; i < nBytes; ++i)
@@ -24,12 +24,13 @@ inline std::int32_t SampleValue(const BYTE* p, std::int64_t nBytes)
 
 } // namespace
 
-void GrayWideRow(const RowContext& context, BYTE* pBgr, const BYTE* const* pSources, std::int64_t nFirst, int n)
+void GrayWideRow(const RowContext& context, std::uint8_t* pBgr, const std::uint8_t* const* pSources,
+                 std::int64_t nFirst, int n)
 {
     // 16-bit gray shows its high byte; other widths the low byte of the
     // value, that is the sample's last byte.
     const std::int64_t shown = context.nDepth == 16 ? 0 : context.nSampleBytes - 1;
-    const BYTE* p = pSources[0] + nFirst + shown;
+    const std::uint8_t* p = pSources[0] + nFirst + shown;
     for (int i = 0; i < n; ++i, p += context.nStep) {
         pBgr[3 * i] = *p;
         pBgr[3 * i + 1] = *p;
@@ -37,11 +38,12 @@ void GrayWideRow(const RowContext& context, BYTE* pBgr, const BYTE* const* pSour
     }
 }
 
-void RgbWideRow(const RowContext& context, BYTE* pBgr, const BYTE* const* pSources, std::int64_t nFirst, int n)
+void RgbWideRow(const RowContext& context, std::uint8_t* pBgr, const std::uint8_t* const* pSources, std::int64_t nFirst,
+                int n)
 {
     // The low byte of each value: each sample's last byte.
     const std::int64_t w = context.nSampleBytes;
-    const BYTE* p = pSources[0] + nFirst + w - 1;
+    const std::uint8_t* p = pSources[0] + nFirst + w - 1;
     for (int i = 0; i < n; ++i, p += context.nStep) {
         pBgr[3 * i] = p[2 * w];
         pBgr[3 * i + 1] = p[w];
@@ -49,34 +51,36 @@ void RgbWideRow(const RowContext& context, BYTE* pBgr, const BYTE* const* pSourc
     }
 }
 
-void CmykSixteenBitRow(const RowContext& context, BYTE* pBgr, const BYTE* const* pSources, std::int64_t nFirst, int n)
+void CmykSixteenBitRow(const RowContext& context, std::uint8_t* pBgr, const std::uint8_t* const* pSources,
+                       std::int64_t nFirst, int n)
 {
     // The formula in its exact integer form (render/CmykFormula.h); without
     // black, a black sample of 2^16.
-    const BYTE* p = pSources[0] + nFirst;
+    const std::uint8_t* p = pSources[0] + nFirst;
     const std::int64_t step = context.nStep;
     const bool black = context.bBlack;
     StoreColors(pBgr, n, [p, step, black](int i) {
-        const BYTE* q = p + step * i;
+        const std::uint8_t* q = p + step * i;
         const auto blackSample = black ? static_cast<std::uint32_t>(SampleValue(q + 6, 2)) : std::uint32_t{1} << 16;
         const auto level = [blackSample](std::int32_t ink) {
-            return static_cast<BYTE>(CmykLevelFromSamples(static_cast<std::uint32_t>(ink), blackSample, 16));
+            return static_cast<std::uint8_t>(CmykLevelFromSamples(static_cast<std::uint32_t>(ink), blackSample, 16));
         };
-        return RGB(level(SampleValue(q, 2)), level(SampleValue(q + 2, 2)), level(SampleValue(q + 4, 2)));
+        return pixels::MakeRgb(level(SampleValue(q, 2)), level(SampleValue(q + 2, 2)), level(SampleValue(q + 4, 2)));
     });
 }
 
-void CmykWideRow(const RowContext& context, BYTE* pBgr, const BYTE* const* pSources, std::int64_t nFirst, int n)
+void CmykWideRow(const RowContext& context, std::uint8_t* pBgr, const std::uint8_t* const* pSources,
+                 std::int64_t nFirst, int n)
 {
     // A sample of 0 is full ink. The divisor is 2^depth, so the largest
     // sample leaves 1/2^depth of ink.
     const double scale = 1.0 / std::pow(2.0, context.nDepth);
-    const BYTE* p = pSources[0] + nFirst;
+    const std::uint8_t* p = pSources[0] + nFirst;
     const std::int64_t step = context.nStep;
     const std::int64_t s = context.nSampleBytes;
     const bool black = context.bBlack;
     StoreColors(pBgr, n, [p, step, s, scale, black](int i) {
-        const BYTE* q = p + step * i;
+        const std::uint8_t* q = p + step * i;
         const double c = 1.0 - static_cast<double>(SampleValue(q, s)) * scale;
         const double m = 1.0 - static_cast<double>(SampleValue(q + s, s)) * scale;
         const double y = 1.0 - static_cast<double>(SampleValue(q + 2 * s, s)) * scale;
@@ -90,7 +94,8 @@ void CmykWideRow(const RowContext& context, BYTE* pBgr, const BYTE* const* pSour
     });
 }
 
-void LabWideRow(const RowContext& context, BYTE* pBgr, const BYTE* const* pSources, std::int64_t nFirst, int n)
+void LabWideRow(const RowContext& context, std::uint8_t* pBgr, const std::uint8_t* const* pSources, std::int64_t nFirst,
+                int n)
 {
     // The lightness scale maps the largest sample to 99, never 100.
     const double range = std::pow(2.0, context.nDepth);
@@ -102,8 +107,8 @@ void LabWideRow(const RowContext& context, BYTE* pBgr, const BYTE* const* pSourc
     std::int32_t L[kPiece];
     std::int32_t a[kPiece];
     std::int32_t b[kPiece];
-    COLORREF colors[kPiece];
-    const BYTE* p = pSources[0] + nFirst;
+    pixels::Rgb colors[kPiece];
+    const std::uint8_t* p = pSources[0] + nFirst;
     for (int done = 0; done < n; done += kPiece) {
         const int count = n - done < kPiece ? n - done : kPiece;
         for (int i = 0; i < count; ++i, p += step) {

@@ -80,7 +80,7 @@ TEST(PackBits, BytesPastTheSectionAreDroppedButLiteralsAreStillRead)
     CStreamReader reader(stream.Get());
     CSampleScatter scatter(geometry, block.data());
     EXPECT_TRUE(DecodePackBits(reader, 1, 2, &scatter));
-    BYTE next = 0;
+    std::uint8_t next = 0;
     ASSERT_TRUE(reader.ReadByte(next));
     EXPECT_EQ(next, 0xEE) << "the whole literal was consumed";
     EXPECT_EQ(block, (Bytes{1, 2}));
