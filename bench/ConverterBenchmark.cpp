@@ -118,11 +118,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s does not load\n", argv[1]);
         return 1;
     }
-    const GdiBitmap& bitmap = *document.m_hBitmap;
+    HBITMAP shown = platform::BitmapOf(*document.m_hBitmap);
+    const GdiBitmap& bitmap = *shown;
     RegisterFilters(bitmap);
     RegisterPng(bitmap);
     RegisterScaling(bitmap, 256);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    DeleteObject(shown);
     return 0;
 }

@@ -171,7 +171,8 @@ bool SamePictureAsStb(const BenchPicture& picture)
     if (!DecodeWithStb(picture.path, pixels, width, height, components))
         return false;
     HDC hdc = CreateCompatibleDC(nullptr);
-    HGDIOBJ previous = SelectObject(hdc, document.m_hBitmap);
+    HBITMAP bitmap = platform::BitmapOf(*document.m_hBitmap);
+    HGDIOBJ previous = SelectObject(hdc, bitmap);
     bool same = width == picture.nSize && height == picture.nSize && components == 4;
     for (int y = 0; same && y < height; ++y) {
         for (int x = 0; x < width; ++x) {
@@ -184,6 +185,7 @@ bool SamePictureAsStb(const BenchPicture& picture)
     }
     SelectObject(hdc, previous);
     DeleteDC(hdc);
+    DeleteObject(bitmap);
     FreeStbPixels(pixels);
     return same;
 }

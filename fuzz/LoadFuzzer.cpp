@@ -67,7 +67,7 @@ void LoadPiece(CPsdDocument& document, const std::string& name, const std::uint8
         std::abort();
     }
     if (result == 0) {
-        const HBITMAP bitmap = document.m_hBitmap;
+        const pixels::Picture* bitmap = document.m_hBitmap.get();
         if (bitmap == nullptr || bitmap->nWidth != document.m_header.nWidth ||
             bitmap->nHeight != document.m_header.nHeight) {
             std::fprintf(stderr, "quarnel fuzz: load result 0 without a bitmap of the picture's size\n");

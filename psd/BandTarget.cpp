@@ -10,7 +10,9 @@ CBandTarget::CBandTarget(const render::CRowConverter& converter, pixels::CRowSin
     : m_converter(converter), m_pSink(&sink), m_nSlots(nSlots), m_turns(std::make_unique<pixels::CTurns>(nSlots))
 {
     for (std::size_t slot = 0; slot < nSlots; ++slot) {
-        auto band = pixels::MakeRgbPicture(nWidth, nBandRows, pixels::PictureStart::kBlack);
+        // Only the rows a band is drawn into are handed over, so nothing reads
+        // what the store held before.
+        auto band = pixels::MakeRgbPicture(nWidth, nBandRows, pixels::PictureStart::kToOverwrite);
         if (!band)
             return;
         m_bands.push_back(std::move(band));

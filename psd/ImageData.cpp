@@ -115,7 +115,7 @@ std::optional<int> LoadRows(ImageDataLoad& load, const render::CRowConverter& co
         rows = PlanRawRows(load.nSectionStart, load.geometry, header.nWidth, header.nHeight);
     if (!rows)
         return std::nullopt;
-    BandPlan bands = PlanBands(*rows, load.pSink != nullptr);
+    BandPlan bands = PlanBands(*rows, load.pSink != nullptr, converter.ConvertsSlowly());
     if (!RowsWithinMemoryLimit(load, *rows, bands))
         return LoadResult::kImageDataFailed;
     const bool proveFirst = rows->bPacked && !load.document.m_loadOptions.bProveWhileDecoding;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -25,8 +26,10 @@ constexpr std::int64_t kLeastParallelPixels = std::int64_t{1} << 20;
 constexpr std::int64_t kOneThreadBandBytes = 32 * 1024;
 constexpr std::int64_t kBandBytes = 64 * 1024;
 constexpr std::int64_t kReadBytes = 128 * 1024;
-// Bands handed to a row sink in order are larger: each hand-over may wake
-// a waiting thread, which costs tens of microseconds on a virtual machine.
+// Bands of run-length rows handed to a row sink in order are larger: each
+// hand-over may wake a waiting thread, which costs tens of microseconds on
+// a virtual machine (raw rows, whose conversion is the slow part, keep the
+// smaller bands: 8 % less time for a raw Lab picture written to BMP).
 // A sink takes its bands on one thread, so a few threads decode for it:
 // more only crowd the sink's own work (a file's writes) and wake more.
 constexpr std::int64_t kSinkBandBytes = 4 * kBandBytes;
@@ -50,8 +53,8 @@ bool ReadAt(int fd, std::uint8_t* pOut, std::int64_t nCount, off_t offset)
 
 // A thread's own buffers: the stored bytes it reads, and the band's planes.
 struct Slot {
-    std::vector<std::uint8_t> stored;
-    std::vector<std::uint8_t> planes;
+    std::unique_ptr<std::uint8_t[]> stored;
+    std::unique_ptr<std::uint8_t[]> planes;
 };
 
 // Rows nFirst to nEnd of channel c read and decoded, each into pOut +
@@ -123,20 +126,25 @@ std::optional<RowPlan> ReadPackedRows(int fd, off_t sectionStart, const SampleGe
     return plan;
 }
 
-BandPlan PlanBands(const RowPlan& rows, bool bToSink)
+BandPlan PlanBands(const RowPlan& rows, bool bToSink, bool bSlowConversion)
 {
-    BandPlan bands;
     const bool large = static_cast<std::int64_t>(rows.nWidth) * rows.nHeight >= kLeastParallelPixels;
-    bands.nThreads = large ? pixels::TaskSlots() : 1;
-    if (bToSink)
-        bands.nThreads = std::min(bands.nThreads, kMostSinkThreads);
-    return WithThreads(rows, bands.nThreads, bToSink);
+    std::size_t threads = large ? pixels::TaskSlots() : 1;
+    // Raw rows are only copied, and a sink's one thread writes what they
+    // become: a raw 2048 x 2048 RGB picture written to a BMP file took 1.29
+    // times the one thread's time on four. A slow conversion (Lab) still
+    // gains from every thread.
+    if (bToSink && !bSlowConversion)
+        threads = std::min(threads, rows.bPacked ? kMostSinkThreads : std::size_t{1});
+    return WithThreads(rows, threads, bToSink);
 }
 
 BandPlan WithThreads(const RowPlan& rows, std::size_t nThreads, bool bToSink)
 {
     BandPlan bands;
-    const std::int64_t bandBytes = nThreads <= 1 ? kOneThreadBandBytes : bToSink ? kSinkBandBytes : kBandBytes;
+    const std::int64_t bandBytes = nThreads <= 1             ? kOneThreadBandBytes
+                                   : bToSink && rows.bPacked ? kSinkBandBytes
+                                                             : kBandBytes;
     const std::int64_t width = std::max<std::int32_t>(rows.nWidth, 1);
     bands.nBandRows =
         static_cast<std::int32_t>(std::clamp<std::int64_t>(bandBytes / width, 1, std::max(rows.nHeight, 1)));
@@ -186,8 +194,8 @@ bool DrawRows(int fd, const RowPlan& rows, const BandPlan& bands, CBandTarget& t
     const std::int64_t bandBytes = static_cast<std::int64_t>(bands.nBandRows) * rows.nWidth;
     std::vector<Slot> slots(bands.nThreads);
     for (Slot& slot : slots) {
-        slot.stored.resize(rows.bPacked ? static_cast<std::size_t>(kReadBytes) : 0);
-        slot.planes.resize(static_cast<std::size_t>(rows.nChannels * bandBytes));
+        slot.stored.reset(new std::uint8_t[rows.bPacked ? static_cast<std::size_t>(kReadBytes) : 0]);
+        slot.planes.reset(new std::uint8_t[static_cast<std::size_t>(rows.nChannels * bandBytes)]);
     }
     std::atomic<bool> complete{true};
     const auto drawBand = [&](std::int64_t index, Slot& buffers, std::size_t slot) {
@@ -196,8 +204,8 @@ bool DrawRows(int fd, const RowPlan& rows, const BandPlan& bands, CBandTarget& t
         const std::uint8_t* planes[kMostChannels] = {};
         bool decoded = complete.load(std::memory_order_relaxed);
         for (std::int64_t c = 0; decoded && c < rows.nChannels; ++c) {
-            std::uint8_t* plane = buffers.planes.data() + c * bandBytes;
-            decoded = DecodeRows(fd, rows, c, first, end, buffers.stored.data(), plane);
+            std::uint8_t* plane = buffers.planes.get() + c * bandBytes;
+            decoded = DecodeRows(fd, rows, c, first, end, buffers.stored.get(), plane);
             planes[c] = plane;
         }
         if (!decoded || !target.Draw(planes, static_cast<std::int32_t>(first), static_cast<std::int32_t>(end - first),

@@ -37,13 +37,14 @@ std::optional<RowPlan> ReadPackedRows(int fd, off_t sectionStart, const SampleGe
                                       std::int32_t nHeight);
 
 // The bands a load's rows are cut into and the threads that decode them:
-// all the process has for a large picture drawn in place, a few for a sink
-// (which takes its bands on one thread), one for a small picture.
+// one for a small picture; for a large one all the process has, but for a
+// sink, which takes its bands on one thread, a few for run-length rows and
+// one for raw ones, unless their conversion is slow (bSlowConversion).
 struct BandPlan {
     std::int32_t nBandRows = 1;
     std::size_t nThreads = 1;
 };
-BandPlan PlanBands(const RowPlan& rows, bool bToSink);
+BandPlan PlanBands(const RowPlan& rows, bool bToSink, bool bSlowConversion);
 // The plan on at most nThreads threads, its bands sized for them.
 BandPlan WithThreads(const RowPlan& rows, std::size_t nThreads, bool bToSink);
 

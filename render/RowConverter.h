@@ -53,6 +53,11 @@ public:
     void ConvertRows(const pixels::Picture& picture, const std::uint8_t* const* pSources, std::int32_t nFirstRow,
                      std::int32_t nRows) const;
 
+    // Whether a row costs more to convert than to read: Lab, whose colour
+    // arithmetic is slower than the memory, so that spreading plain rows
+    // over threads pays only for it.
+    bool ConvertsSlowly() const { return m_format.nColorMode == ColorMode::kLab; }
+
 private:
     CRowConverter() = default;
 

@@ -64,7 +64,7 @@ TEST(WriterLayouts, EveryShownRunLengthPictureIsReadRowByRow)
             const auto rows =
                 ReadPackedRows(fd, ftello(file.get()), geometry, document.m_header.nWidth, document.m_header.nHeight);
             ASSERT_TRUE(rows);
-            EXPECT_TRUE(ProveRows(fd, *rows, PlanBands(*rows, false)));
+            EXPECT_TRUE(ProveRows(fd, *rows, PlanBands(*rows, false, false)));
             ++banded[WriterOf(entry.path())];
         }
     }
