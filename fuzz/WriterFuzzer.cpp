@@ -187,15 +187,15 @@ void WriteAll(const std::filesystem::path& path, const Bytes& bytes)
 }
 
 // WritePicture with the file size limit at limit bytes (none: RLIM_INFINITY).
-bool WriteLimited(const CPsdDocument& document, const std::filesystem::path& target, const OutputSettings& settings,
-                  rlim_t limit, std::string& error, std::string& warning)
+bool WriteLimited(const CPsdDocument& document, const pixels::Picture* picture, const std::filesystem::path& target,
+                  const OutputSettings& settings, rlim_t limit, std::string& error, std::string& warning)
 {
     struct rlimit previous {};
     Check(::getrlimit(RLIMIT_FSIZE, &previous) == 0, "cannot read the file size limit");
     struct rlimit limited = previous;
     limited.rlim_cur = std::min(limit, previous.rlim_max);
     Check(::setrlimit(RLIMIT_FSIZE, &limited) == 0, "cannot set the file size limit");
-    const bool ok = WritePicture(document, target.string(), settings, error, warning);
+    const bool ok = WritePicture(document, picture, target.string(), settings, error, warning);
     Check(::setrlimit(RLIMIT_FSIZE, &previous) == 0, "cannot restore the file size limit");
     return ok;
 }
@@ -342,10 +342,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CPsdDocument document;
     document.CreateDisplayBitmap(c.nWidth, c.nHeight, c.nXResolution, c.nYResolution, 24);
     Check(document.m_hBitmap != nullptr && document.m_hBitmap->pBits, "no display bitmap for a small picture");
-    GdiBitmap& bitmap = *document.m_hBitmap;
+    // A bitmap over the document's pixels: filling it fills the picture.
+    const std::unique_ptr<GdiBitmap, BitmapDeleter> shared(platform::BitmapOf(*document.m_hBitmap));
+    Check(shared != nullptr, "no bitmap over the display picture");
+    GdiBitmap& bitmap = *shared;
     FillPixels(bitmap, input.Rest(), input.RestSize());
+    // The converter makes a thumbnail while it loads; the writer is handed it.
     const auto thumbnail = ExpectedThumbnail(bitmap, c.settings.nSize);
     const GdiBitmap& expected = thumbnail ? *thumbnail : bitmap;
+    const pixels::Picture* written = &expected;
 
     const bool png = c.settings.format == OutputFormat::Png;
     const std::filesystem::path target = g_folder / (png ? "picture.png" : "picture.bmp");
@@ -355,7 +360,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::string error;
     std::string warning;
-    if (c.bInjectFailure && !WriteLimited(document, target, c.settings, c.nFailurePoint, error, warning)) {
+    if (c.bInjectFailure && !WriteLimited(document, written, target, c.settings, c.nFailurePoint, error, warning)) {
         Check(!error.empty(), "a failed write gave no reason");
         if (c.bOldFile) {
             Check(FolderNames() == std::vector<std::string>{target.filename().string()},
@@ -366,11 +371,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         error.clear();
         warning.clear();
-        Check(WritePicture(document, target.string(), c.settings, error, warning),
+        Check(WritePicture(document, written, target.string(), c.settings, error, warning),
               "the write failed without the limit too");
         Check(std::filesystem::file_size(target) > c.nFailurePoint, "a file within the limit failed to be written");
     } else if (!c.bInjectFailure) {
-        Check(WritePicture(document, target.string(), c.settings, error, warning), "the write failed");
+        Check(WritePicture(document, written, target.string(), c.settings, error, warning), "the write failed");
     }
     Check(error.empty(), "a successful write set an error");
     Check(warning.empty() == (!png || (c.nXResolution >= 0 && c.nYResolution >= 0)),
