@@ -57,15 +57,22 @@ struct Slot {
     std::unique_ptr<std::uint8_t[]> planes;
 };
 
-// Rows nFirst to nEnd of channel c read and decoded, each into pOut +
-// (row - nFirst) x width (or, without pOut, only walked); false when a row
-// does not decode on its own or the file ends first. Raw rows are read
-// straight into place.
-bool DecodeRows(int fd, const RowPlan& plan, std::int64_t c, std::int64_t nFirst, std::int64_t nEnd,
-                std::uint8_t* pStored, std::uint8_t* pOut)
+// Rows nFirst to nEnd of one channel.
+struct RowSpan {
+    std::int64_t nChannel = 0;
+    std::int64_t nFirst = 0;
+    std::int64_t nEnd = 0;
+};
+
+// The rows of span read and decoded, each into pOut + (row - nFirst) x
+// width (or, without pOut, only walked); false when a row does not decode
+// on its own or the file ends first. Raw rows are read straight into place.
+bool DecodeRows(int fd, const RowPlan& plan, const RowSpan& span, std::uint8_t* pStored, std::uint8_t* pOut)
 {
-    const off_t* rows = plan.starts.data() + c * plan.nHeight;
+    const off_t* rows = plan.starts.data() + span.nChannel * plan.nHeight;
     const std::int64_t width = plan.nWidth;
+    const std::int64_t nFirst = span.nFirst;
+    const std::int64_t nEnd = span.nEnd;
     if (!plan.bPacked)
         return pOut == nullptr || ReadAt(fd, pOut, (nEnd - nFirst) * width, rows[nFirst]);
     for (std::int64_t row = nFirst; row < nEnd;) {
@@ -181,7 +188,7 @@ bool ProveRows(int fd, const RowPlan& rows, const BandPlan& bands)
              task = next.fetch_add(1)) {
             const std::int64_t first = task / rows.nChannels * bands.nBandRows;
             const std::int64_t end = std::min<std::int64_t>(first + bands.nBandRows, rows.nHeight);
-            if (!DecodeRows(fd, rows, task % rows.nChannels, first, end, stored[slot].data(), nullptr))
+            if (!DecodeRows(fd, rows, {task % rows.nChannels, first, end}, stored[slot].data(), nullptr))
                 proven.store(false);
         }
     });
@@ -205,7 +212,7 @@ bool DrawRows(int fd, const RowPlan& rows, const BandPlan& bands, CBandTarget& t
         bool decoded = complete.load(std::memory_order_relaxed);
         for (std::int64_t c = 0; decoded && c < rows.nChannels; ++c) {
             std::uint8_t* plane = buffers.planes.get() + c * bandBytes;
-            decoded = DecodeRows(fd, rows, c, first, end, buffers.stored.get(), plane);
+            decoded = DecodeRows(fd, rows, {c, first, end}, buffers.stored.get(), plane);
             planes[c] = plane;
         }
         if (!decoded || !target.Draw(planes, static_cast<std::int32_t>(first), static_cast<std::int32_t>(end - first),
