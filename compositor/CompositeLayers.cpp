@@ -3,7 +3,7 @@
 // white, in bands of rows.
 #include "compositor/CompositeReport.h"
 #include "compositor/Drawing.h"
-#include "compositor/FillLayers.h"
+#include "compositor/FillDrawing.h"
 
 #include <algorithm>
 #include <new>

@@ -1,6 +1,8 @@
 // Reading one layer's channels and masks row by row.
 #include "compositor/LayerPixels.h"
 
+#include "compositor/StoredSamples.h"
+
 #include <algorithm>
 
 namespace {
@@ -188,13 +190,13 @@ void CLayerPixels::ReadPlaneRow(const Plane& plane, std::int32_t y, float fOutsi
     if (m_nBytesPerSample == 2) {
         const BYTE* p = plane.pBytes + 2 * nRowStart;
         for (std::int32_t i = 0; i < n; ++i) {
-            out[i] = static_cast<float>((p[2 * i] << 8) | p[2 * i + 1]) * (1.0f / 65535.0f);
+            out[i] = WideSampleValue(p + 2 * i);
         }
         return;
     }
     const BYTE* p = plane.pBytes + nRowStart;
     for (std::int32_t i = 0; i < n; ++i) {
-        out[i] = static_cast<float>(p[i]) * (1.0f / 255.0f);
+        out[i] = NarrowSampleValue(p + i);
     }
 }
 

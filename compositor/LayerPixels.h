@@ -7,7 +7,7 @@
 
 #include "compositor/BlendRow.h"
 #include "compositor/Canvas.h"
-#include "compositor/FillLayers.h"
+#include "compositor/FillDrawing.h"
 #include "compositor/LayerStack.h"
 #include "compositor/PathRaster.h"
 

@@ -124,7 +124,7 @@ struct GradientColorStop {
 struct GradientOpacityStop {
     std::int32_t nLocation = 0;
     std::int32_t nMidpoint = 50;
-    double opacity = 100; // percent
+    double fOpacity = 100; // percent
 };
 
 namespace GradientType {
@@ -139,12 +139,12 @@ constexpr int kDiamond = 4;
 
 struct GradientFill {
     int nType = GradientType::kLinear;
-    double angle = 90;  // degrees, counter-clockwise from the right
-    double scale = 100; // percent
+    double fAngle = 90;  // degrees, counter-clockwise from the right
+    double fScale = 100; // percent
     bool bReverse = false;
     bool bAlignWithLayer = true;
-    double offsetX = 0; // percent of the width the centre moves
-    double offsetY = 0;
+    double fOffsetX = 0; // percent of the width the centre moves
+    double fOffsetY = 0;
     std::vector<GradientColorStop> colorStops;
     std::vector<GradientOpacityStop> opacityStops;
 };
@@ -204,7 +204,7 @@ struct LayerRecord {
     FillColor solidColor;
     GradientFill gradient;
     PatternFill pattern;
-    std::string name; // for messages only
+    std::string strName; // for messages only
 };
 
 namespace DocumentMode {

@@ -11,7 +11,7 @@ constexpr int kMaxPiecesPerCurve = 64;
 constexpr double kFixedOne = 16777216.0; // 24 fraction bits
 
 struct Point {
-    double x, y;
+    double fX, fY;
 };
 
 Point ToPixels(const PathPoint& point, std::int32_t nWidth, std::int32_t nHeight)
@@ -23,8 +23,8 @@ Point ToPixels(const PathPoint& point, std::int32_t nWidth, std::int32_t nHeight
 // polygon, so that the cut stays well within a pixel of the curve.
 int PiecesOf(const Point& p0, const Point& p1, const Point& p2, const Point& p3)
 {
-    const double length = std::hypot(p1.x - p0.x, p1.y - p0.y) + std::hypot(p2.x - p1.x, p2.y - p1.y) +
-                          std::hypot(p3.x - p2.x, p3.y - p2.y);
+    const double length = std::hypot(p1.fX - p0.fX, p1.fY - p0.fY) + std::hypot(p2.fX - p1.fX, p2.fY - p1.fY) +
+                          std::hypot(p3.fX - p2.fX, p3.fY - p2.fY);
     if (!(length < kMaxPiecesPerCurve * 2.0)) { // NaN too
         return kMaxPiecesPerCurve;
     }
@@ -48,8 +48,8 @@ void WalkSubpath(const VectorSubpath& subpath, std::int32_t nWidth, std::int32_t
         for (int k = 1; k <= nPieces; ++k) {
             const double t = static_cast<double>(k) / nPieces;
             const double u = 1.0 - t;
-            const Point to{u * u * u * p0.x + 3 * u * u * t * p1.x + 3 * u * t * t * p2.x + t * t * t * p3.x,
-                           u * u * u * p0.y + 3 * u * u * t * p1.y + 3 * u * t * t * p2.y + t * t * t * p3.y};
+            const Point to{u * u * u * p0.fX + 3 * u * u * t * p1.fX + 3 * u * t * t * p2.fX + t * t * t * p3.fX,
+                           u * u * u * p0.fY + 3 * u * u * t * p1.fY + 3 * u * t * t * p2.fY + t * t * t * p3.fY};
             edge(from, to);
             from = to;
         }
@@ -80,16 +80,16 @@ CPathRaster::CPathRaster(const VectorMask& mask, std::int32_t nWidth, std::int32
         }
         std::vector<PathEdge>& edges = m_components.back().edges;
         WalkSubpath(subpath, nWidth, nHeight, [&](const Point& from, const Point& to) {
-            if (from.y == to.y || !std::isfinite(from.y + to.y + from.x + to.x)) {
+            if (from.fY == to.fY || !std::isfinite(from.fY + to.fY + from.fX + to.fX)) {
                 return;
             }
-            const bool bDown = from.y < to.y;
+            const bool bDown = from.fY < to.fY;
             const Point& top = bDown ? from : to;
             const Point& bottom = bDown ? to : from;
-            edges.push_back(PathEdge{static_cast<float>(top.x), static_cast<float>(top.y), static_cast<float>(bottom.x),
-                                     static_cast<float>(bottom.y)});
+            edges.push_back(PathEdge{static_cast<float>(top.fX), static_cast<float>(top.fY),
+                                     static_cast<float>(bottom.fX), static_cast<float>(bottom.fY)});
         });
-        std::sort(edges.begin(), edges.end(), [](const PathEdge& a, const PathEdge& b) { return a.y0 < b.y0; });
+        std::sort(edges.begin(), edges.end(), [](const PathEdge& a, const PathEdge& b) { return a.fY0 < b.fY0; });
     }
     m_walkers.resize(m_components.size());
 }
@@ -102,16 +102,16 @@ void CPathRaster::Coverage(const PathComponent& component, Walker& walker, std::
     const float width = static_cast<float>(m_nCount);
     for (int line = 0; line < kLinesPerRow; ++line) {
         const float lineY = static_cast<float>(y) + (line + 0.5f) * weight;
-        while (walker.nNext < component.edges.size() && component.edges[walker.nNext].y0 <= lineY) {
+        while (walker.nNext < component.edges.size() && component.edges[walker.nNext].fY0 <= lineY) {
             walker.active.push_back(walker.nNext++);
         }
         m_crossings.clear();
-        std::erase_if(walker.active, [&](std::size_t i) { return component.edges[i].y1 <= lineY; });
+        std::erase_if(walker.active, [&](std::size_t i) { return component.edges[i].fY1 <= lineY; });
         for (std::size_t i : walker.active) {
             const PathEdge& e = component.edges[i];
-            if (e.y0 <= lineY) {
-                const float t = (lineY - e.y0) / (e.y1 - e.y0);
-                m_crossings.push_back(e.x0 + t * (e.x1 - e.x0) - static_cast<float>(m_nLeft));
+            if (e.fY0 <= lineY) {
+                const float t = (lineY - e.fY0) / (e.fY1 - e.fY0);
+                m_crossings.push_back(e.fX0 + t * (e.fX1 - e.fX0) - static_cast<float>(m_nLeft));
             }
         }
         std::sort(m_crossings.begin(), m_crossings.end());

@@ -11,7 +11,7 @@
 #include <vector>
 
 struct PathEdge {
-    float x0, y0, x1, y1; // y0 < y1, in document pixels
+    float fX0, fY0, fX1, fY1; // fY0 < fY1, in document pixels
 };
 
 // The edges of one path component, sorted by their top.

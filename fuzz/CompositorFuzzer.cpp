@@ -120,12 +120,12 @@ void Fill(FuzzedDataProvider& data, LayerRecord& layer, int nColors, int nDepth)
     layer.solidColor = Color(data);
     GradientFill& g = layer.gradient;
     g.nType = data.ConsumeIntegralInRange(-1, 5);
-    g.angle = Number(data, -720, 720);
-    g.scale = Number(data, -10, 1000);
+    g.fAngle = Number(data, -720, 720);
+    g.fScale = Number(data, -10, 1000);
     g.bReverse = data.ConsumeBool();
     g.bAlignWithLayer = data.ConsumeBool();
-    g.offsetX = Number(data, -100, 100);
-    g.offsetY = Number(data, -100, 100);
+    g.fOffsetX = Number(data, -100, 100);
+    g.fOffsetY = Number(data, -100, 100);
     for (int i = data.ConsumeIntegralInRange(0, 4); i > 0; --i) {
         g.colorStops.push_back(GradientColorStop{data.ConsumeIntegralInRange(-100, 5000),
                                                  data.ConsumeIntegralInRange(-10, 110), Color(data)});

@@ -37,23 +37,18 @@ private:
         std::uint32_t length = m_reader.U32();
         if (length == 0)
             length = 4;
-        if (length > kLongestKey || length > m_reader.Left())
+        if (length > kLongestKey)
             return Fail();
-        key.assign(reinterpret_cast<const char*>(m_reader.Here()), length);
-        return m_reader.Skip(length);
+        return m_reader.Chars(key, length);
     }
     bool UnicodeText(std::u16string& text)
     {
-        const std::uint32_t count = m_reader.U32();
-        if (count > m_reader.Left() / 2)
-            return Fail();
-        text.clear();
-        for (std::uint32_t i = 0; i < count; ++i)
-            text.push_back(static_cast<char16_t>(m_reader.U16()));
+        if (!m_reader.Utf16(text))
+            return false;
         // Texts end in a 0 that is no part of them.
         if (!text.empty() && text.back() == u'\0')
             text.pop_back();
-        return !m_reader.Failed();
+        return true;
     }
     bool SkipSized() { return m_reader.Skip(m_reader.U32()); }
     bool Fail()

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <sys/types.h>
 
 // The field readers, written once over Source::Bytes(void*, size_t).
@@ -70,6 +71,30 @@ public:
         m_p += nCount;
         return true;
     }
+    // The next nCount bytes as characters into text; false, with text left
+    // as it was, when fewer are left.
+    bool Chars(std::string& text, std::uint64_t nCount)
+    {
+        const BYTE* pStart = m_p;
+        if (!Skip(nCount))
+            return false;
+        text.assign(reinterpret_cast<const char*>(pStart), static_cast<std::size_t>(nCount));
+        return true;
+    }
+    // A 4-byte count, then that many UTF-16 units into text, zeros and all;
+    // false, with text left as it was, when fewer are left.
+    bool Utf16(std::u16string& text)
+    {
+        const std::uint32_t nCount = U32();
+        if (m_bFailed || nCount > Left() / 2) {
+            Fail();
+            return false;
+        }
+        text.clear();
+        for (std::uint32_t i = 0; i < nCount; ++i)
+            text.push_back(static_cast<char16_t>(U16()));
+        return true;
+    }
     // The next nCount bytes as a reader of their own, stepped over here; an
     // empty failed reader when fewer are left.
     CSpanReader Take(std::uint64_t nCount)
@@ -102,12 +127,12 @@ private:
 // every read, so that several stretches of one stream may be read in turn.
 class CFileStretch : public CFieldReader<CFileStretch> {
 public:
-    CFileStretch(FILE* stream, off_t nStart, off_t nEnd) : m_stream(stream), m_nPosition(nStart), m_nEnd(nEnd) {}
+    CFileStretch(FILE* stream, off_t nStart, off_t nEnd) : m_pStream(stream), m_nPosition(nStart), m_nEnd(nEnd) {}
 
     bool Bytes(void* pOut, std::size_t nCount)
     {
-        if (m_bFailed || Left() < nCount || fseeko(m_stream, m_nPosition, SEEK_SET) != 0 ||
-            std::fread(pOut, 1, nCount, m_stream) != nCount) {
+        if (m_bFailed || Left() < nCount || fseeko(m_pStream, m_nPosition, SEEK_SET) != 0 ||
+            std::fread(pOut, 1, nCount, m_pStream) != nCount) {
             m_bFailed = true;
             std::memset(pOut, 0, nCount);
             return false;
@@ -129,21 +154,21 @@ public:
     {
         const off_t nStart = m_nPosition;
         if (!Skip(nCount)) {
-            CFileStretch empty(m_stream, m_nEnd, m_nEnd);
+            CFileStretch empty(m_pStream, m_nEnd, m_nEnd);
             empty.m_bFailed = true;
             return empty;
         }
-        return CFileStretch(m_stream, nStart, m_nPosition);
+        return CFileStretch(m_pStream, nStart, m_nPosition);
     }
 
     std::uint64_t Left() const { return m_nEnd > m_nPosition ? static_cast<std::uint64_t>(m_nEnd - m_nPosition) : 0; }
     off_t Position() const { return m_nPosition; }
     off_t End() const { return m_nEnd; }
-    FILE* Stream() const { return m_stream; }
+    FILE* Stream() const { return m_pStream; }
     bool Failed() const { return m_bFailed; }
 
 private:
-    FILE* m_stream;
+    FILE* m_pStream;
     off_t m_nPosition;
     off_t m_nEnd;
     bool m_bFailed = false;

@@ -128,7 +128,8 @@ ChannelDecode DecodeLayerChannel(FILE* stream, const ChannelData& channel, std::
     if (fseeko(stream, channel.nOffset, SEEK_SET) != 0 ||
         std::fread(stored.data(), 1, stored.size(), stream) != stored.size())
         return ChannelDecode::kTruncated;
-    const auto compression = static_cast<std::int16_t>((stored[0] << 8) | stored[1]);
-    return DecodeStoredChannel(compression, stored.data() + 2, stored.size() - 2, nWidth, nHeight, nDepth,
-                               bLargeDocument, pDest);
+    CSpanReader reader(stored.data(), stored.size());
+    const std::int16_t compression = reader.I16();
+    return DecodeStoredChannel(compression, reader.Here(), reader.Left(), nWidth, nHeight, nDepth, bLargeDocument,
+                               pDest);
 }

@@ -1,6 +1,7 @@
 // The pieces the layer section reader is made of, one file each: records
-// with their extra data, the tagged blocks inside a record, fill layers
-// from their descriptors. Each reads only inside the reader it is given.
+// with their extra data (LayerRecordReader), the tagged blocks inside a
+// record (TaggedBlocks), fill layers from their descriptors
+// (FillDescriptors). Each reads only inside the reader it is given.
 #pragma once
 
 #include "compositor/LayerStack.h"
@@ -9,6 +10,19 @@
 
 #include <string>
 #include <vector>
+
+// A rectangle as the section stores it: top, left, bottom, right.
+template <typename Reader> void ReadBounds(Reader& reader, LayerRect& bounds)
+{
+    bounds.nTop = reader.I32();
+    bounds.nLeft = reader.I32();
+    bounds.nBottom = reader.I32();
+    bounds.nRight = reader.I32();
+}
+
+// Whether the 4 bytes at pBytes are a tagged block's signature, 8BIM or
+// 8B64.
+bool IsBlockSignature(const void* pBytes);
 
 // Whether the large document format stores the length of a tagged block
 // with this key in 8 bytes.

@@ -10,14 +10,6 @@ namespace {
 // A record holds at most 56 channels: the format's own limit.
 constexpr std::uint16_t kMostLayerChannels = 56;
 
-template <typename Reader> void ReadBounds(Reader& reader, LayerRect& bounds)
-{
-    bounds.nTop = reader.I32();
-    bounds.nLeft = reader.I32();
-    bounds.nBottom = reader.I32();
-    bounds.nRight = reader.I32();
-}
-
 // Record flag bits: hidden, and bit 4 (the pixels do not make up the
 // picture) valid when bit 3 says so.
 constexpr std::uint8_t kHidden = 0x02;
@@ -74,9 +66,8 @@ void ReadExtraData(CSpanReader& reader, bool bLargeDocument, LayerRecord& record
     reader.Skip(reader.U32());
     // The name with its length byte is padded to a multiple of 4 bytes.
     const std::uint8_t nameLength = reader.U8();
-    if (nameLength <= reader.Left())
-        record.name.assign(reinterpret_cast<const char*>(reader.Here()), nameLength);
-    reader.Skip((std::size_t{nameLength} + 4) / 4 * 4 - 1);
+    reader.Chars(record.strName, nameLength);
+    reader.Skip((std::size_t{nameLength} + 4) / 4 * 4 - 1 - nameLength);
     if (!reader.Failed())
         ReadLayerTaggedBlocks(reader, bLargeDocument, record, patternId);
 }

@@ -1,5 +1,8 @@
-// The layer and mask information: the program shows only the composite
-// picture, so the section is stepped over unread.
+// The layer and mask information, as the stages of a load meet it: this
+// stage steps over the section by its length to where the image data
+// begins. Where the document is drawn from its layers, the layer road
+// (psd/LayerRoad.h) goes back to the section's start and reads it through
+// psd/LayerSectionReader.h.
 #include "psd/BigEndian.h"
 #include "psd/PsdDocument.h"
 

@@ -65,11 +65,6 @@ void ReadGlobalMask(CFileStretch mask, GlobalLayerMask& global)
     global.bPresent = !mask.Failed();
 }
 
-bool IsSignature(const char (&signature)[4])
-{
-    return std::memcmp(signature, "8BIM", 4) == 0 || std::memcmp(signature, "8B64", 4) == 0;
-}
-
 // The additional information: the one place where the layers of a 16- or
 // 32-bit document are, when the layer info itself is empty. Block lengths
 // may or may not be padded, so the walk looks for the next signature.
@@ -80,7 +75,7 @@ LayerSectionRead ReadAdditionalInfo(CFileStretch& stretch, bool bLargeDocument, 
     while (stretch.Left() >= 12) {
         char signature[4];
         stretch.Key(signature);
-        if (!IsSignature(signature)) {
+        if (!IsBlockSignature(signature)) {
             // Step back to try the next two-byte boundary, once past a pad.
             CFileStretch retry(stretch.Stream(), stretch.Position() - 2, stretch.End());
             stretch = retry;

@@ -5,6 +5,7 @@
 #include "psd/Patterns.h"
 
 #include "psd/LayerChannels.h"
+#include "psd/LayerParts.h"
 
 namespace {
 
@@ -20,13 +21,12 @@ bool ReadArray(CSpanReader& reader, std::int64_t width, std::int64_t height, std
     if (array.Failed() || array.Left() < kArrayHeaderBytes)
         return false;
     array.U32(); // the depth, given again below
-    const std::int32_t top = array.I32();
-    const std::int32_t left = array.I32();
-    const std::int32_t bottom = array.I32();
-    const std::int32_t right = array.I32();
+    LayerRect rect;
+    ReadBounds(array, rect);
     depth = array.I16();
     const std::int16_t compression = array.U8();
-    if (std::int64_t{bottom} - top != height || std::int64_t{right} - left != width || (depth != 8 && depth != 16))
+    if (std::int64_t{rect.nBottom} - rect.nTop != height || std::int64_t{rect.nRight} - rect.nLeft != width ||
+        (depth != 8 && depth != 16))
         return false;
     const std::uint64_t bytes = static_cast<std::uint64_t>(width * height * (depth / 8));
     // Every pattern's pixels are held until the drawing ends.
@@ -48,11 +48,8 @@ bool ReadPattern(CSpanReader& reader, StoredPattern& pattern, std::uint64_t& hel
     const std::uint32_t nameLength = reader.U32();
     if (!reader.Skip(std::uint64_t{nameLength} * 2))
         return false;
-    const std::uint8_t idLength = reader.U8();
-    if (idLength > reader.Left())
+    if (!reader.Chars(pattern.strId, reader.U8()))
         return false;
-    pattern.strId.assign(reinterpret_cast<const char*>(reader.Here()), idLength);
-    reader.Skip(idLength);
     if (pattern.nMode == 2)
         reader.Skip(256 * 3);
 
@@ -60,13 +57,11 @@ bool ReadPattern(CSpanReader& reader, StoredPattern& pattern, std::uint64_t& hel
     if (reader.U32() != 3)
         return false;
     CSpanReader list = reader.Take(reader.U32());
-    const std::int32_t top = list.I32();
-    const std::int32_t left = list.I32();
-    const std::int32_t bottom = list.I32();
-    const std::int32_t right = list.I32();
+    LayerRect rect;
+    ReadBounds(list, rect);
     const std::uint32_t channels = list.U32();
-    const std::int64_t width = std::int64_t{right} - left;
-    const std::int64_t height = std::int64_t{bottom} - top;
+    const std::int64_t width = std::int64_t{rect.nRight} - rect.nLeft;
+    const std::int64_t height = std::int64_t{rect.nBottom} - rect.nTop;
     if (list.Failed() || width <= 0 || height <= 0 || channels > kMostPatternChannels)
         return false;
     PatternFill& fill = pattern.fill;

@@ -8,11 +8,6 @@
 
 namespace {
 
-bool IsSignature(const BYTE* bytes)
-{
-    return std::memcmp(bytes, "8BIM", 4) == 0 || std::memcmp(bytes, "8B64", 4) == 0;
-}
-
 constexpr std::size_t kPathRecordBytes = 26;
 
 PathPoint ReadPathPoint(CSpanReader& reader)
@@ -98,12 +93,9 @@ void ReadDivider(CSpanReader& reader, LayerRecord& record)
 // leaves the Pascal name in place.
 void ReadUnicodeName(CSpanReader& reader, std::string& name)
 {
-    const std::uint32_t count = reader.U32();
-    if (count > reader.Left() / 2)
-        return;
     std::u16string text;
-    for (std::uint32_t i = 0; i < count; ++i)
-        text.push_back(static_cast<char16_t>(reader.U16()));
+    if (!reader.Utf16(text))
+        return;
     while (!text.empty() && text.back() == u'\0')
         text.pop_back();
     std::string converted;
@@ -118,7 +110,7 @@ void ReadBlock(const std::string& key, CSpanReader& data, LayerRecord& record, s
     else if (key == "iOpa")
         record.nFillOpacity = data.U8();
     else if (key == "luni")
-        ReadUnicodeName(data, record.name);
+        ReadUnicodeName(data, record.strName);
     else if (key == "vmsk" || key == "vsms")
         ReadVectorMask(data, record.vectorMask);
     else if (key == "SoCo" || key == "GdFl" || key == "PtFl")
@@ -126,6 +118,11 @@ void ReadBlock(const std::string& key, CSpanReader& data, LayerRecord& record, s
 }
 
 } // namespace
+
+bool IsBlockSignature(const void* pBytes)
+{
+    return std::memcmp(pBytes, "8BIM", 4) == 0 || std::memcmp(pBytes, "8B64", 4) == 0;
+}
 
 bool HasWideLength(const char (&key)[4], bool bLargeDocument)
 {
@@ -145,7 +142,7 @@ bool FindNextSignature(CSpanReader& reader)
     for (std::size_t pad = 0; pad < 4; ++pad) {
         if (reader.Left() < pad + 4)
             return false;
-        if (IsSignature(reader.Here() + pad))
+        if (IsBlockSignature(reader.Here() + pad))
             return reader.Skip(pad);
     }
     return false;

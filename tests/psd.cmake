@@ -11,6 +11,7 @@ quarnel_test(psd_reader_tests
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
 quarnel_test(psd_layer_tests
+  psd/FieldReaderTest.cpp
   psd/LayerReaderTest.cpp
   psd/LayerChannelsTest.cpp
   psd/DescriptorTest.cpp

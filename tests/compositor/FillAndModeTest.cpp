@@ -85,7 +85,7 @@ std::vector<unsigned> GradientRow(const std::function<void(GradientFill&)>& chan
     LayerRecord layer = Fill(FillKind::kGradient);
     layer.bounds = {0, 0, 1, 11};
     GradientFill& gradient = layer.gradient;
-    gradient.angle = 0;
+    gradient.fAngle = 0;
     gradient.colorStops = {{0, 50, Rgb(0, 0, 0)}, {4096, 50, Rgb(255, 255, 255)}};
     change(gradient);
     stack.layers.push_back(layer);
@@ -121,7 +121,7 @@ TEST(GradientFillTest, ShapesAndSettingsMoveTheColours)
              EXPECT_GT(row.front(), 235u);
              EXPECT_LT(row.back(), 20u);
          }},
-        {"turned to 180 degrees", [](GradientFill& g) { g.angle = 180; },
+        {"turned to 180 degrees", [](GradientFill& g) { g.fAngle = 180; },
          [&](const std::vector<unsigned>& row) { EXPECT_GT(row.front(), 235u); }},
         {"a midpoint moved towards the start lightens the middle",
          [](GradientFill& g) { g.colorStops[0].nMidpoint = 25; },

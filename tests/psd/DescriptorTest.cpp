@@ -62,17 +62,17 @@ TEST(ReadFillLayer, ReadsAGradientFromItsDescriptor)
     EXPECT_EQ(record.nFillKind, FillKind::kGradient);
     const GradientFill& gradient = record.gradient;
     EXPECT_EQ(gradient.nType, GradientType::kRadial);
-    EXPECT_EQ(gradient.angle, 45);
+    EXPECT_EQ(gradient.fAngle, 45);
     EXPECT_TRUE(gradient.bReverse);
-    EXPECT_EQ(gradient.offsetX, 10);
-    EXPECT_EQ(gradient.offsetY, -20);
+    EXPECT_EQ(gradient.fOffsetX, 10);
+    EXPECT_EQ(gradient.fOffsetY, -20);
     ASSERT_EQ(gradient.colorStops.size(), 2u);
     EXPECT_EQ(gradient.colorStops[1].nLocation, 4096);
     EXPECT_EQ(gradient.colorStops[1].nMidpoint, 25);
     EXPECT_EQ(gradient.colorStops[1].color.nSpace, FillColorSpace::kCmyk);
     EXPECT_EQ(gradient.colorStops[1].color.values[3], 100);
     ASSERT_EQ(gradient.opacityStops.size(), 1u);
-    EXPECT_EQ(gradient.opacityStops[0].opacity, 75);
+    EXPECT_EQ(gradient.opacityStops[0].fOpacity, 75);
     EXPECT_EQ(gradient.opacityStops[0].nLocation, 2048);
     EXPECT_EQ(gradient.opacityStops[0].nMidpoint, 50);
 }

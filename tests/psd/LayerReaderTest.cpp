@@ -73,7 +73,7 @@ TEST(ReadLayerSection, ReadsEveryFieldOfARecord)
     EXPECT_FALSE(record.bVisible);
     EXPECT_TRUE(record.bIrrelevant);
     EXPECT_EQ(record.nFillOpacity, 77);
-    EXPECT_EQ(record.name, "\xC3\xA9\xE4\xB8\x96") << "the Unicode name wins over the Pascal one";
+    EXPECT_EQ(record.strName, "\xC3\xA9\xE4\xB8\x96") << "the Unicode name wins over the Pascal one";
     EXPECT_TRUE(record.userMask.bPresent);
     EXPECT_EQ(record.userMask.bounds.nBottom, 4);
     EXPECT_EQ(record.userMask.nDefaultColor, 255);
@@ -297,7 +297,7 @@ TEST(ReadLayerSection, ReadsWideLengthsOfTheLargeDocumentFormat)
     ASSERT_EQ(ReadLayerSection(stream.get(), true, parsed), LayerSectionRead::kOk);
     ASSERT_EQ(parsed.layers.size(), 1u);
     EXPECT_EQ(parsed.channelData[0][0].nLength, 3u);
-    EXPECT_EQ(parsed.layers[0].name, "L");
+    EXPECT_EQ(parsed.layers[0].strName, "L");
 }
 
 } // namespace

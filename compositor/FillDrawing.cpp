@@ -1,5 +1,8 @@
-// Fill layers.
-#include "compositor/FillLayers.h"
+// The drawing of fill layers from their records: colours turned into the
+// document's channels, gradients through a table of steps, patterns tiled.
+#include "compositor/FillDrawing.h"
+
+#include "compositor/StoredSamples.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,10 +78,9 @@ void ToRgb(const FillColor& color, double* rgb)
 float PatternSample(const std::vector<BYTE>& plane, std::int64_t nIndex, std::int16_t nDepth)
 {
     if (nDepth == 16) {
-        const BYTE* p = plane.data() + 2 * nIndex;
-        return static_cast<float>((p[0] << 8) | p[1]) * (1.0f / 65535.0f);
+        return WideSampleValue(plane.data() + 2 * nIndex);
     }
-    return static_cast<float>(plane[static_cast<std::size_t>(nIndex)]) * (1.0f / 255.0f);
+    return NarrowSampleValue(plane.data() + nIndex);
 }
 
 } // namespace
@@ -125,7 +127,7 @@ CFillSource::CFillSource(const LayerStack& stack, const LayerRecord& record)
       m_nColorMode(stack.nColorMode)
 {
     if (m_nKind == FillKind::kSolid) {
-        ToDocumentColor(record.solidColor, stack.nColorMode, m_solid);
+        ToDocumentColor(record.solidColor, stack.nColorMode, m_fSolid);
     } else if (m_nKind == FillKind::kGradient) {
         const GradientFill& gradient = record.gradient;
         LayerRect box{0, 0, stack.nHeight, stack.nWidth};
@@ -135,19 +137,19 @@ CFillSource::CFillSource(const LayerStack& stack, const LayerRecord& record)
         }
         const double width = static_cast<double>(box.nRight) - box.nLeft;
         const double height = static_cast<double>(box.nBottom) - box.nTop;
-        m_centerX = box.nLeft + width / 2.0 + gradient.offsetX / 100.0 * width;
-        m_centerY = box.nTop + height / 2.0 + gradient.offsetY / 100.0 * height;
-        m_angle = std::isfinite(gradient.angle) ? gradient.angle * std::numbers::pi / 180.0 : 0.0;
-        m_dirX = std::cos(m_angle);
-        m_dirY = -std::sin(m_angle); // rows run down
-        const double scale = std::isfinite(gradient.scale) && gradient.scale > 0 ? gradient.scale / 100.0 : 1.0;
+        m_fCenterX = box.nLeft + width / 2.0 + gradient.fOffsetX / 100.0 * width;
+        m_fCenterY = box.nTop + height / 2.0 + gradient.fOffsetY / 100.0 * height;
+        m_fAngle = std::isfinite(gradient.fAngle) ? gradient.fAngle * std::numbers::pi / 180.0 : 0.0;
+        m_fDirX = std::cos(m_fAngle);
+        m_fDirY = -std::sin(m_fAngle); // rows run down
+        const double scale = std::isfinite(gradient.fScale) && gradient.fScale > 0 ? gradient.fScale / 100.0 : 1.0;
         // A linear gradient spans the box along its direction; the others
         // reach from the centre to the box's edge.
-        const double span = std::fabs(width * m_dirX) + std::fabs(height * m_dirY);
-        m_length = std::max(1e-6, span * scale);
+        const double span = std::fabs(width * m_fDirX) + std::fabs(height * m_fDirY);
+        m_fLength = std::max(1e-6, span * scale);
         if (gradient.nType == GradientType::kRadial || gradient.nType == GradientType::kReflected ||
             gradient.nType == GradientType::kDiamond) {
-            m_length = std::max(1e-6, span * scale / 2.0);
+            m_fLength = std::max(1e-6, span * scale / 2.0);
         }
         BuildGradientTable(gradient);
     } else if (m_nKind == FillKind::kPattern) {
@@ -237,7 +239,7 @@ void CFillSource::BuildGradientTable(const GradientFill& gradient)
         double opacity = 100.0;
         if (!opacities.empty()) {
             Around(opacities, t, a, b, w);
-            opacity = opacities[a].opacity * (1.0 - w) + opacities[b].opacity * w;
+            opacity = opacities[a].fOpacity * (1.0 - w) + opacities[b].fOpacity * w;
         }
         out[m_nColors] = static_cast<float>(Clamp01(opacity / 100.0));
     }
@@ -245,26 +247,26 @@ void CFillSource::BuildGradientTable(const GradientFill& gradient)
 
 float CFillSource::GradientPosition(double x, double y) const
 {
-    const double dx = x - m_centerX;
-    const double dy = y - m_centerY;
-    const double along = dx * m_dirX + dy * m_dirY;
+    const double dx = x - m_fCenterX;
+    const double dy = y - m_fCenterY;
+    const double along = dx * m_fDirX + dy * m_fDirY;
     switch (m_record.gradient.nType) {
-    case GradientType::kRadial: return static_cast<float>(std::hypot(dx, dy) / m_length);
+    case GradientType::kRadial: return static_cast<float>(std::hypot(dx, dy) / m_fLength);
     case GradientType::kAngle: {
         // Swept counter-clockwise from the gradient's angle.
-        double turn = std::atan2(-dy, dx) - m_angle;
+        double turn = std::atan2(-dy, dx) - m_fAngle;
         turn = std::fmod(turn, 2.0 * std::numbers::pi);
         if (turn < 0) {
             turn += 2.0 * std::numbers::pi;
         }
         return static_cast<float>(1.0 - turn / (2.0 * std::numbers::pi));
     }
-    case GradientType::kReflected: return static_cast<float>(std::fabs(along) / m_length);
+    case GradientType::kReflected: return static_cast<float>(std::fabs(along) / m_fLength);
     case GradientType::kDiamond: {
-        const double across = -dx * m_dirY + dy * m_dirX;
-        return static_cast<float>((std::fabs(along) + std::fabs(across)) / m_length);
+        const double across = -dx * m_fDirY + dy * m_fDirX;
+        return static_cast<float>((std::fabs(along) + std::fabs(across)) / m_fLength);
     }
-    default: return static_cast<float>(along / m_length + 0.5);
+    default: return static_cast<float>(along / m_fLength + 0.5);
     }
 }
 
@@ -314,7 +316,7 @@ void CFillSource::Row(std::int32_t y, std::int32_t x0, std::int32_t n, float* co
     switch (m_nKind) {
     case FillKind::kSolid:
         for (int c = 0; c < m_nColors; ++c) {
-            std::fill(pColor[c], pColor[c] + n, m_solid[c]);
+            std::fill(pColor[c], pColor[c] + n, m_fSolid[c]);
         }
         std::fill(pAlpha, pAlpha + n, 1.0f);
         break;

@@ -34,10 +34,10 @@ private:
     const LayerRecord& m_record;
     int m_nColors;
     int m_nKind;
-    float m_solid[4] = {0, 0, 0, 0};
+    float m_fSolid[4] = {0, 0, 0, 0};
     // The gradient: its centre, direction and length in pixels, and colours
     // with opacity at kGradientSteps positions along it.
-    double m_centerX = 0, m_centerY = 0, m_dirX = 1, m_dirY = 0, m_length = 1, m_angle = 0;
+    double m_fCenterX = 0, m_fCenterY = 0, m_fDirX = 1, m_fDirY = 0, m_fLength = 1, m_fAngle = 0;
     std::vector<float> m_table; // per step: the colours, then the opacity
     bool m_bPatternUsable = false;
     std::int16_t m_nColorMode;

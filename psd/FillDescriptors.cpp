@@ -1,5 +1,6 @@
-// Fill layers: a solid colour, a gradient or a pattern, each described by a
-// descriptor behind a 4-byte version.
+// The reading of fill layers from their descriptors: a solid colour, a
+// gradient or a pattern, each described by a descriptor behind a 4-byte
+// version, into the layer record's fill.
 #include "psd/Descriptor.h"
 #include "psd/LayerParts.h"
 
@@ -8,9 +9,9 @@
 namespace {
 
 struct ColorClass {
-    const char* name;
+    const char* szName;
     int nSpace;
-    const char* keys[4];
+    const char* szKeys[4];
 };
 
 const ColorClass kColorClasses[] = {
@@ -24,11 +25,11 @@ const ColorClass kColorClasses[] = {
 void ReadColor(const DescriptorValue& color, FillColor& out)
 {
     for (const ColorClass& space : kColorClasses) {
-        if (color.strEnum != space.name)
+        if (color.strEnum != space.szName)
             continue;
         out.nSpace = space.nSpace;
         for (int i = 0; i < 4; ++i)
-            out.values[i] = space.keys[i] != nullptr ? color.Number(space.keys[i], 0) : 0;
+            out.values[i] = space.szKeys[i] != nullptr ? color.Number(space.szKeys[i], 0) : 0;
         // Later versions store RGB as fractions under other keys.
         static const char* const kFloatRgb[] = {"redFloat", "greenFloat", "blueFloat"};
         if (out.nSpace == FillColorSpace::kRgb && color.Find("Rd  ") == nullptr) {
@@ -63,7 +64,7 @@ std::int32_t Whole(const DescriptorValue& stop, const char* key, std::int32_t fa
 int GradientTypeOf(const DescriptorValue* type)
 {
     static const struct {
-        const char* name;
+        const char* szName;
         int nType;
     } kTypes[] = {{"Lnr ", GradientType::kLinear},
                   {"Rdl ", GradientType::kRadial},
@@ -71,7 +72,7 @@ int GradientTypeOf(const DescriptorValue* type)
                   {"Rflc", GradientType::kReflected},
                   {"Dmnd", GradientType::kDiamond}};
     for (const auto& known : kTypes) {
-        if (type != nullptr && type->strEnum == known.name)
+        if (type != nullptr && type->strEnum == known.szName)
             return known.nType;
     }
     return GradientType::kLinear;
@@ -88,13 +89,13 @@ bool ReadGradient(const DescriptorValue& descriptor, LayerRecord& record)
     GradientFill& out = record.gradient;
     out = GradientFill{};
     out.nType = GradientTypeOf(descriptor.Find("Type"));
-    out.angle = descriptor.Number("Angl", 90);
-    out.scale = descriptor.Number("Scl ", 100);
+    out.fAngle = descriptor.Number("Angl", 90);
+    out.fScale = descriptor.Number("Scl ", 100);
     out.bReverse = Flag(descriptor, "Rvrs", false);
     out.bAlignWithLayer = Flag(descriptor, "Algn", true);
     if (const DescriptorValue* offset = descriptor.Find("Ofst"); offset != nullptr) {
-        out.offsetX = offset->Number("Hrzn", 0);
-        out.offsetY = offset->Number("Vrtc", 0);
+        out.fOffsetX = offset->Number("Hrzn", 0);
+        out.fOffsetY = offset->Number("Vrtc", 0);
     }
     if (const DescriptorValue* colors = gradient->Find("Clrs"); colors != nullptr) {
         for (const DescriptorValue& stop : colors->list) {
@@ -111,7 +112,7 @@ bool ReadGradient(const DescriptorValue& descriptor, LayerRecord& record)
             GradientOpacityStop opacity;
             opacity.nLocation = Whole(stop, "Lctn", 0, kGradientScale);
             opacity.nMidpoint = Whole(stop, "Mdpn", 50, 100);
-            opacity.opacity = std::clamp(stop.Number("Opct", 100), 0.0, 100.0);
+            opacity.fOpacity = std::clamp(stop.Number("Opct", 100), 0.0, 100.0);
             out.opacityStops.push_back(opacity);
         }
     }

@@ -1,0 +1,16 @@
+// The samples of the records' planes (LayerChannel::samples, a pattern's
+// planes) as the drawing reads them: values 0..1. A sample is one byte at
+// 8 bits and two, most significant first, at 16 bits.
+#pragma once
+
+#include "platform/core/win32.h"
+
+inline float NarrowSampleValue(const BYTE* p)
+{
+    return static_cast<float>(p[0]) * (1.0f / 255.0f);
+}
+
+inline float WideSampleValue(const BYTE* p)
+{
+    return static_cast<float>((p[0] << 8) | p[1]) * (1.0f / 65535.0f);
+}
