@@ -104,7 +104,7 @@ void CCanvas::Read(int nPlane, std::int32_t y, std::int32_t x, std::int32_t n, f
         }
         return;
     }
-    const BYTE* p = m_narrow.Get() + nAt;
+    const std::uint8_t* p = m_narrow.Get() + nAt;
     for (std::int32_t i = 0; i < n; ++i) {
         pOut[i] = static_cast<float>(p[i]) * (1.0f / 255.0f);
     }
@@ -120,8 +120,8 @@ void CCanvas::Write(int nPlane, std::int32_t y, std::int32_t x, std::int32_t n, 
         }
         return;
     }
-    BYTE* p = m_narrow.Get() + nAt;
+    std::uint8_t* p = m_narrow.Get() + nAt;
     for (std::int32_t i = 0; i < n; ++i) {
-        p[i] = static_cast<BYTE>(Unit(pIn[i]) * 255.0f + 0.5f);
+        p[i] = static_cast<std::uint8_t>(Unit(pIn[i]) * 255.0f + 0.5f);
     }
 }

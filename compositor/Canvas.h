@@ -103,6 +103,6 @@ private:
     int m_nColors;
     bool m_bWide;
     std::int64_t m_nPlaneSize;
-    CTrackedArray<BYTE> m_narrow;
+    CTrackedArray<std::uint8_t> m_narrow;
     CTrackedArray<std::uint16_t> m_wide;
 };

@@ -32,27 +32,27 @@ void HandOver(const LayerStack& stack, const CCanvas& composite, CMemoryTracker&
     const float scale = bWide ? 65535.0f : 255.0f;
     const std::size_t nSample = bWide ? 2 : 1;
     const std::size_t nStride = static_cast<std::size_t>(nColors) * nSample;
-    CTrackedArray<BYTE> band;
+    CTrackedArray<std::uint8_t> band;
     band.Allocate(tracker, BandBytes(stack), false); // every sample is written before it goes out
     CTrackedArray<float> rows(tracker, 2 * static_cast<std::uint64_t>(stack.nWidth));
     float* color = rows.Get();
     float* alpha = color + stack.nWidth;
     for (std::int32_t nFirst = 0; nFirst < stack.nHeight; nFirst += kBandRows) {
         const std::int32_t nRows = std::min(kBandRows, stack.nHeight - nFirst);
-        BYTE* out = band.Get();
+        std::uint8_t* out = band.Get();
         for (std::int32_t y = nFirst; y < nFirst + nRows; ++y) {
             composite.Read(nColors, y, 0, stack.nWidth, alpha);
             for (int c = 0; c < nColors; ++c) {
                 composite.Read(c, y, 0, stack.nWidth, color);
-                BYTE* sample = out + static_cast<std::size_t>(c) * nSample;
+                std::uint8_t* sample = out + static_cast<std::size_t>(c) * nSample;
                 for (std::int32_t x = 0; x < stack.nWidth; ++x, sample += nStride) {
                     const float v = std::clamp(color[x] * alpha[x] + (1.0f - alpha[x]), 0.0f, 1.0f);
                     const auto value = static_cast<std::uint32_t>(v * scale + 0.5f);
                     if (bWide) {
-                        sample[0] = static_cast<BYTE>(value >> 8);
-                        sample[1] = static_cast<BYTE>(value);
+                        sample[0] = static_cast<std::uint8_t>(value >> 8);
+                        sample[1] = static_cast<std::uint8_t>(value);
                     } else {
-                        sample[0] = static_cast<BYTE>(value);
+                        sample[0] = static_cast<std::uint8_t>(value);
                     }
                 }
             }

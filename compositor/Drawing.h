@@ -56,7 +56,7 @@ constexpr int RowBuffersOf(int nColors)
 }
 
 // Shared by the walk and its plan.
-inline float Factor(BYTE nValue)
+inline float Factor(std::uint8_t nValue)
 {
     return static_cast<float>(nValue) * (1.0f / 255.0f);
 }

@@ -75,7 +75,7 @@ void ToRgb(const FillColor& color, double* rgb)
     }
 }
 
-float PatternSample(const std::vector<BYTE>& plane, std::int64_t nIndex, std::int16_t nDepth)
+float PatternSample(const std::vector<std::uint8_t>& plane, std::int64_t nIndex, std::int16_t nDepth)
 {
     if (nDepth == 16) {
         return WideSampleValue(plane.data() + 2 * nIndex);

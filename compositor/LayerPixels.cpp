@@ -116,7 +116,8 @@ CLayerPixels::CLayerPixels(const LayerStack& stack, std::size_t nRecord, bool bP
 {
 }
 
-bool CLayerPixels::LoadChannel(std::size_t nChannel, const LayerRect& rect, Plane& plane, CTrackedArray<BYTE>& storage)
+bool CLayerPixels::LoadChannel(std::size_t nChannel, const LayerRect& rect, Plane& plane,
+                               CTrackedArray<std::uint8_t>& storage)
 {
     plane.rect = rect;
     const auto nBytes =
@@ -125,7 +126,7 @@ bool CLayerPixels::LoadChannel(std::size_t nChannel, const LayerRect& rect, Plan
         return true; // nothing to read: the plane is all outside
     }
     if (!m_stack.readChannel) {
-        const std::vector<BYTE>& samples = m_record.channels[nChannel].samples;
+        const std::vector<std::uint8_t>& samples = m_record.channels[nChannel].samples;
         if (samples.size() != nBytes) {
             return false;
         }
@@ -188,13 +189,13 @@ void CLayerPixels::ReadPlaneRow(const Plane& plane, std::int32_t y, float fOutsi
     float* out = pOut + (x0 - m_area.nLeft);
     const std::int32_t n = x1 - x0;
     if (m_nBytesPerSample == 2) {
-        const BYTE* p = plane.pBytes + 2 * nRowStart;
+        const std::uint8_t* p = plane.pBytes + 2 * nRowStart;
         for (std::int32_t i = 0; i < n; ++i) {
             out[i] = WideSampleValue(p + 2 * i);
         }
         return;
     }
-    const BYTE* p = plane.pBytes + nRowStart;
+    const std::uint8_t* p = plane.pBytes + nRowStart;
     for (std::int32_t i = 0; i < n; ++i) {
         out[i] = NarrowSampleValue(p + i);
     }

@@ -53,10 +53,10 @@ public:
 
 private:
     struct Plane {
-        const BYTE* pBytes = nullptr; // null: the channel is absent
+        const std::uint8_t* pBytes = nullptr; // null: the channel is absent
         LayerRect rect;
     };
-    bool LoadChannel(std::size_t nChannel, const LayerRect& rect, Plane& plane, CTrackedArray<BYTE>& storage);
+    bool LoadChannel(std::size_t nChannel, const LayerRect& rect, Plane& plane, CTrackedArray<std::uint8_t>& storage);
     // Samples of row y from the area's left edge into pOut, outside value
     // where the plane does not reach.
     void ReadPlaneRow(const Plane& plane, std::int32_t y, float fOutside, float* pOut) const;
@@ -73,7 +73,7 @@ private:
     Plane m_colorPlanes[kMaxColorChannels];
     Plane m_alphaPlane;
     Plane m_maskPlane;
-    CTrackedArray<BYTE> m_storage[kMaxColorChannels + 2];
+    CTrackedArray<std::uint8_t> m_storage[kMaxColorChannels + 2];
     CTrackedArray<float> m_row;
     std::optional<CFillSource> m_fill;
     std::unique_ptr<CPathRaster> m_path;

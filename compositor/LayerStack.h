@@ -10,8 +10,6 @@
 // load holds the composite and one layer with its masks at a time.
 #pragma once
 
-#include "platform/core/win32.h"
-
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -41,14 +39,14 @@ constexpr std::int16_t kRealUserMask = -3; // the pixel mask when a vector mask 
 // at 8 bits, two bytes most significant first at 16 bits.
 struct LayerChannel {
     std::int16_t nId = 0;
-    std::vector<BYTE> samples; // empty when the stack reads channels on demand
+    std::vector<std::uint8_t> samples; // empty when the stack reads channels on demand
 };
 
 // A layer mask (channel -2) or a real user mask (channel -3).
 struct LayerMask {
     bool bPresent = false;
-    LayerRect bounds;         // in document pixels, or as below
-    BYTE nDefaultColor = 255; // the mask's value outside its bounds
+    LayerRect bounds;                 // in document pixels, or as below
+    std::uint8_t nDefaultColor = 255; // the mask's value outside its bounds
     // Flags bit 0: the bounds are measured from the layer's top-left corner.
     bool bRelativeToLayer = false;
     bool bDisabled = false;
@@ -156,10 +154,10 @@ struct PatternFill {
     std::int32_t nWidth = 0;
     std::int32_t nHeight = 0;
     std::int16_t nDepth = 8;
-    std::vector<std::vector<BYTE>> colorPlanes; // one per colour channel of the document
-    std::vector<BYTE> alphaPlane;               // empty when opaque
-    double scale = 100;                         // percent
-    double phaseX = 0;                          // pixels
+    std::vector<std::vector<std::uint8_t>> colorPlanes; // one per colour channel of the document
+    std::vector<std::uint8_t> alphaPlane;               // empty when opaque
+    double scale = 100;                                 // percent
+    double phaseX = 0;                                  // pixels
     double phaseY = 0;
 };
 
@@ -189,9 +187,9 @@ struct LayerRecord {
     // The four characters of the blend mode, e.g. "norm", "mul ", "pass"
     // (for a group's record the divider's key when it carries one).
     std::array<char, 4> blendMode = {'n', 'o', 'r', 'm'};
-    BYTE nOpacity = 255;
-    BYTE nFillOpacity = 255; // iOpa; applies to the layer's pixels, not to its effects
-    bool bClipped = false;   // clipping 1: drawn through the alpha of the base below
+    std::uint8_t nOpacity = 255;
+    std::uint8_t nFillOpacity = 255; // iOpa; applies to the layer's pixels, not to its effects
+    bool bClipped = false;           // clipping 1: drawn through the alpha of the base below
     bool bVisible = true;
     // Flags bits 3 and 4: the channels are the editor's drawing of the fill
     // within the vector mask, which is then not applied again.
@@ -225,7 +223,8 @@ struct LayerStack {
     // Reads channel nChannel of layer nLayer into pDest, exactly nBytes long
     // (the channel's rectangle times the bytes of a sample). False when the
     // channel's data cannot be decoded. Unset: the records hold the samples.
-    std::function<bool(std::size_t nLayer, std::size_t nChannel, BYTE* pDest, std::uint64_t nBytes)> readChannel;
+    std::function<bool(std::size_t nLayer, std::size_t nChannel, std::uint8_t* pDest, std::uint64_t nBytes)>
+        readChannel;
 };
 
 // How the drawing ended.
@@ -242,7 +241,7 @@ enum class CompositeOutcome {
 // file stores CMYK, 255 being no ink), each sample as the file stores it (one
 // byte at 8 bits, two most significant first at 16). The samples are valid
 // for the call only.
-using CompositeSink = std::function<void(const BYTE* pSamples, std::int32_t nFirstRow, std::int32_t nRows)>;
+using CompositeSink = std::function<void(const std::uint8_t* pSamples, std::int32_t nFirstRow, std::int32_t nRows)>;
 
 // Whether the drawing may hold nPeakBytes at once; asked once, before
 // anything is allocated, with everything the drawing will hold at its peak.

@@ -3,14 +3,14 @@
 // 8 bits and two, most significant first, at 16 bits.
 #pragma once
 
-#include "platform/core/win32.h"
+#include <cstdint>
 
-inline float NarrowSampleValue(const BYTE* p)
+inline float NarrowSampleValue(const std::uint8_t* p)
 {
     return static_cast<float>(p[0]) * (1.0f / 255.0f);
 }
 
-inline float WideSampleValue(const BYTE* p)
+inline float WideSampleValue(const std::uint8_t* p)
 {
     return static_cast<float>((p[0] << 8) | p[1]) * (1.0f / 65535.0f);
 }

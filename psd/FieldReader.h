@@ -4,8 +4,6 @@
 // good, so that a parser may read a record whole and look once at the end.
 #pragma once
 
-#include "platform/core/win32.h"
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -36,7 +34,7 @@ public:
 private:
     std::uint64_t Number(std::size_t nWidth)
     {
-        BYTE bytes[8] = {};
+        std::uint8_t bytes[8] = {};
         if (!static_cast<Source*>(this)->Bytes(bytes, nWidth))
             return 0;
         std::uint64_t value = 0;
@@ -48,7 +46,7 @@ private:
 
 class CSpanReader : public CFieldReader<CSpanReader> {
 public:
-    CSpanReader(const BYTE* pBytes, std::size_t nSize) : m_p(pBytes), m_pEnd(pBytes + nSize) {}
+    CSpanReader(const std::uint8_t* pBytes, std::size_t nSize) : m_p(pBytes), m_pEnd(pBytes + nSize) {}
 
     bool Bytes(void* pOut, std::size_t nCount)
     {
@@ -75,7 +73,7 @@ public:
     // as it was, when fewer are left.
     bool Chars(std::string& text, std::uint64_t nCount)
     {
-        const BYTE* pStart = m_p;
+        const std::uint8_t* pStart = m_p;
         if (!Skip(nCount))
             return false;
         text.assign(reinterpret_cast<const char*>(pStart), static_cast<std::size_t>(nCount));
@@ -99,7 +97,7 @@ public:
     // empty failed reader when fewer are left.
     CSpanReader Take(std::uint64_t nCount)
     {
-        const BYTE* pStart = m_p;
+        const std::uint8_t* pStart = m_p;
         if (!Skip(nCount)) {
             CSpanReader empty(m_pEnd, 0);
             empty.Fail();
@@ -109,7 +107,7 @@ public:
     }
 
     std::size_t Left() const { return static_cast<std::size_t>(m_pEnd - m_p); }
-    const BYTE* Here() const { return m_p; }
+    const std::uint8_t* Here() const { return m_p; }
     bool Failed() const { return m_bFailed; }
     void Fail()
     {
@@ -118,8 +116,8 @@ public:
     }
 
 private:
-    const BYTE* m_p;
-    const BYTE* m_pEnd;
+    const std::uint8_t* m_p;
+    const std::uint8_t* m_pEnd;
     bool m_bFailed = false;
 };
 

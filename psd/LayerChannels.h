@@ -4,7 +4,6 @@
 // significant byte first), as the compositor takes them.
 #pragma once
 
-#include "platform/core/win32.h"
 #include "psd/LayerSectionReader.h"
 
 #include <cstdint>
@@ -17,14 +16,24 @@ enum class ChannelDecode {
     kUnsupported, // a depth other than 8 or 16 bits
 };
 
+// The plane a channel decodes to: nWidth x nHeight samples of nDepth (8 or
+// 16) bits; a large document's run-length rows count their bytes in 32
+// bits.
+struct PlaneShape {
+    std::int64_t nWidth = 0;
+    std::int64_t nHeight = 0;
+    std::int16_t nDepth = 0;
+    bool bLargeDocument = false;
+};
+
 // Decodes size bytes of data stored with the compression into pOut, which
-// holds width x height samples of depth (8 or 16) bits.
-ChannelDecode DecodeStoredChannel(std::int16_t compression, const BYTE* pData, std::size_t size, std::int64_t width,
-                                  std::int64_t height, std::int16_t depth, bool bLargeDocument, BYTE* pOut);
+// holds the plane's samples.
+ChannelDecode DecodeStoredChannel(std::int16_t compression, const std::uint8_t* pData, std::size_t size,
+                                  const PlaneShape& shape, std::uint8_t* pOut);
 
 // Decodes the channel's data, read from the stream at its offset, into
-// pDest, which holds nWidth x nHeight samples of nDepth bits (an empty
-// plane takes no data). Holds the stored bytes meanwhile: nLength of the
-// channel. The stream's position afterwards is unspecified.
-ChannelDecode DecodeLayerChannel(FILE* stream, const ChannelData& channel, std::int64_t nWidth, std::int64_t nHeight,
-                                 std::int16_t nDepth, bool bLargeDocument, BYTE* pDest);
+// pDest, which holds the plane's samples (an empty plane takes no data).
+// Holds the stored bytes meanwhile: nLength of the channel. The stream's
+// position afterwards is unspecified.
+ChannelDecode DecodeLayerChannel(FILE* stream, const ChannelData& channel, const PlaneShape& shape,
+                                 std::uint8_t* pDest);

@@ -110,7 +110,7 @@ LayerSectionRead ReadLayerRecord(CFileStretch& stretch, bool bLargeDocument, Lay
         return LayerSectionRead::kTruncated;
     if (!Allows(within, extraLength))
         return LayerSectionRead::kOverMemoryLimit;
-    std::vector<BYTE> extra(extraLength);
+    std::vector<std::uint8_t> extra(extraLength);
     if (!stretch.Bytes(extra.data(), extra.size()))
         return LayerSectionRead::kTruncated;
     CSpanReader reader(extra.data(), extra.size());

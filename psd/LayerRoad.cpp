@@ -248,8 +248,8 @@ int DrawFromLayers(CPsdDocument& document, FILE* stream, off_t nSectionStart, of
         const std::int64_t height = Extent(rect.nTop, rect.nBottom);
         if (static_cast<std::uint64_t>(width * height * (header.nDepth / 8)) != nBytes)
             return false;
-        return DecodeLayerChannel(stream, channelData[nLayer][nChannel], width, height, header.nDepth, false, pDest) ==
-               ChannelDecode::kOk;
+        return DecodeLayerChannel(stream, channelData[nLayer][nChannel],
+                                  PlaneShape{width, height, header.nDepth, false}, pDest) == ChannelDecode::kOk;
     };
 
     std::int32_t horizontal = 0;

@@ -92,7 +92,7 @@ LayerSectionRead ReadAdditionalInfo(CFileStretch& stretch, bool bLargeDocument, 
         const bool patterns =
             std::memcmp(key, "Patt", 4) == 0 || std::memcmp(key, "Pat2", 4) == 0 || std::memcmp(key, "Pat3", 4) == 0;
         if (patterns && Allows(within, patternBytes + length)) {
-            std::vector<BYTE> bytes(static_cast<std::size_t>(length));
+            std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
             if (data.Bytes(bytes.data(), bytes.size())) {
                 CSpanReader reader(bytes.data(), bytes.size());
                 ReadPatterns(reader, parsed.patterns, patternBytes, within);

@@ -42,9 +42,9 @@ namespace {
 // Stores a run that the row has room for: a literal's bytes from p, or
 // length copies of *p. fast: 16 bytes past the run may be read and
 // written (they lie inside the row), so whole blocks of 16 are moved.
-inline void StoreRun(const PackBitsRun& run, const std::uint8_t* p, std::uint8_t* pOut, bool fast)
+inline void StoreRun(const PackBitsRun& run, const std::uint8_t* p, std::uint8_t* pOut, std::int64_t nLength, bool fast)
 {
-    const auto length = static_cast<std::size_t>(run.nLiteral + run.nRepeat);
+    const auto length = static_cast<std::size_t>(nLength);
     if (run.nRepeat > 0) {
         std::memset(pOut, *p, length);
     } else if (fast) {
@@ -60,22 +60,36 @@ inline void StoreRun(const PackBitsRun& run, const std::uint8_t* p, std::uint8_t
 bool DecodePackBitsRow(const std::uint8_t* p, const std::uint8_t* pEnd, std::uint8_t* pOut, std::int64_t nWidth)
 {
     std::int64_t filled = 0;
-    while (filled < nWidth) {
-        if (p == pEnd)
-            return false;
+    bool exact = true;
+    while (filled < nWidth && p != pEnd) {
         const PackBitsRun run = RunFromHeader(*p++);
-        const std::int64_t length = run.nLiteral + run.nRepeat;
-        const std::int64_t stored = run.nRepeat > 0 ? 1 : run.nLiteral;
-        if (length > nWidth - filled || pEnd - p < stored)
-            return false;
+        std::int64_t length = run.nLiteral + run.nRepeat;
+        std::int64_t stored = run.nRepeat > 0 ? 1 : run.nLiteral;
+        if (pEnd - p < stored) {
+            // Cut off by the row's end: a literal keeps what is there.
+            exact = false;
+            if (run.nRepeat > 0)
+                break;
+            stored = pEnd - p;
+            length = stored;
+        }
+        if (length > nWidth - filled) {
+            exact = false;
+            length = nWidth - filled;
+        }
         if (pOut != nullptr && length > 0)
-            StoreRun(run, p, pOut + filled, nWidth - filled >= length + 16 && pEnd - p >= stored + 16);
+            StoreRun(run, p, pOut + filled, length, nWidth - filled >= length + 16 && pEnd - p >= stored + 16);
         p += stored;
         filled += length;
     }
-    for (; p != pEnd; ++p) {
-        if (*p != kNoOpHeader)
-            return false;
+    if (filled < nWidth) {
+        exact = false;
+        if (pOut != nullptr)
+            std::memset(pOut + filled, 0, static_cast<std::size_t>(nWidth - filled));
     }
-    return true;
+    for (; exact && p != pEnd; ++p) {
+        if (*p != kNoOpHeader)
+            exact = false;
+    }
+    return exact;
 }

@@ -37,4 +37,7 @@ bool DecodePackBits(CStreamReader& reader, std::int64_t nChannels, std::int64_t 
 // no run reaching past them or past pEnd, and nothing but no-op headers
 // follows them up to pEnd: such a row decodes on its own to what decoding
 // its channel through gives, so rows like it can be decoded in any order.
+// Any other row still fills pOut, as the editors read a layer's rows: runs
+// cut off by pEnd keep what is there, runs past the width are cut to it,
+// and a row that ends early is filled with zeros.
 bool DecodePackBitsRow(const std::uint8_t* p, const std::uint8_t* pEnd, std::uint8_t* pOut, std::int64_t nWidth);

@@ -14,16 +14,21 @@ namespace {
 constexpr std::uint64_t kArrayHeaderBytes = 23;
 constexpr std::uint32_t kMostPatternChannels = 56;
 
-bool ReadArray(CSpanReader& reader, std::int64_t width, std::int64_t height, std::vector<BYTE>& plane,
-               std::int16_t& depth, std::uint64_t& heldBytes, const LayerMemoryCheck& within)
+// One virtual memory array: a plane of shape's size, whose depth the array
+// gives (into shape.nDepth). heldBytes counts every pattern's pixels.
+bool ReadArray(CSpanReader& reader, PlaneShape& shape, std::vector<std::uint8_t>& plane, std::uint64_t& heldBytes,
+               const LayerMemoryCheck& within)
 {
+    const std::int64_t width = shape.nWidth;
+    const std::int64_t height = shape.nHeight;
     CSpanReader array = reader.Take(reader.U32());
     if (array.Failed() || array.Left() < kArrayHeaderBytes)
         return false;
     array.U32(); // the depth, given again below
     LayerRect rect;
     ReadBounds(array, rect);
-    depth = array.I16();
+    const std::int16_t depth = array.I16();
+    shape.nDepth = depth;
     const std::int16_t compression = array.U8();
     if (std::int64_t{rect.nBottom} - rect.nTop != height || std::int64_t{rect.nRight} - rect.nLeft != width ||
         (depth != 8 && depth != 16))
@@ -34,8 +39,7 @@ bool ReadArray(CSpanReader& reader, std::int64_t width, std::int64_t height, std
         return false;
     heldBytes += bytes;
     plane.assign(static_cast<std::size_t>(bytes), 0);
-    return DecodeStoredChannel(compression, array.Here(), array.Left(), width, height, depth, false, plane.data()) ==
-           ChannelDecode::kOk;
+    return DecodeStoredChannel(compression, array.Here(), array.Left(), shape, plane.data()) == ChannelDecode::kOk;
 }
 
 bool ReadPattern(CSpanReader& reader, StoredPattern& pattern, std::uint64_t& heldBytes, const LayerMemoryCheck& within)
@@ -71,9 +75,11 @@ bool ReadPattern(CSpanReader& reader, StoredPattern& pattern, std::uint64_t& hel
     for (std::uint32_t c = 0; c < channels + 1 && list.Left() >= 4; ++c) {
         if (list.U32() == 0)
             continue;
-        std::vector<BYTE> plane;
-        if (!ReadArray(list, width, height, plane, fill.nDepth, heldBytes, within))
+        std::vector<std::uint8_t> plane;
+        PlaneShape shape{width, height, fill.nDepth, false};
+        if (!ReadArray(list, shape, plane, heldBytes, within))
             return false;
+        fill.nDepth = shape.nDepth;
         if (c < channels)
             fill.colorPlanes.push_back(std::move(plane));
         else

@@ -5,9 +5,10 @@
 # the conversion (render/), which stands above platform/core/; the reader
 # (psd/) stands above render/ and platform/core/; nothing includes app/ or
 # tools/ but themselves; the platform layer's rooms include only downwards
-# (main -> framework -> window -> core) and nothing above the platform; Qt
-# is included only in platform/window/ and platform/main/; and no header
-# includes itself back through others.
+# (main -> framework -> window -> core) and nothing above the platform;
+# psd/, render/, compositor/ and the encoders include no Win32 header and
+# name no graphics handle; Qt is included only in platform/window/ and
+# platform/main/; and no header includes itself back through others.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -58,6 +59,15 @@ hits=$(sources compositor | xargs -r grep -HnE '#include "(psd|render|app|tools)
 [ -z "$hits" ] || fail "compositor/ includes psd/, render/, app/ or tools/:"$'\n'"$hits"
 hits=$(sources compositor | xargs -r grep -HnE '#include "platform/(window|framework|main)/' || true)
 [ -z "$hits" ] || fail "compositor/ includes a platform room above core:"$'\n'"$hits"
+
+# Below the front ends a picture is a plain one (pixels/): no Win32 header,
+# and no handle, context or bitmap of the platform's graphics calls.
+for folder in psd render compositor imagefile; do
+  hits=$(sources "$folder" | xargs -r grep -HnE '#include "platform/core/(win32|gdi)\.h"' || true)
+  [ -z "$hits" ] || fail "$folder includes a Win32 header:"$'\n'"$hits"
+  hits=$(sources "$folder" | xargs -r grep -HnwE 'HBITMAP|HDC|GdiBitmap|CreateCompatibleDC' || true)
+  [ -z "$hits" ] || fail "$folder names the graphics calls' handles:"$'\n'"$hits"
+done
 
 # Qt only where the windows are.
 for file in $(sources . | grep -vE '^(tests|platform/window|platform/main)/'); do

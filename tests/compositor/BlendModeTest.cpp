@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -71,7 +72,7 @@ struct PairDocument {
 };
 
 // One pixel a pair, the same pair in red, green and blue.
-PairDocument Pairs(const char* key, BYTE nOpacity)
+PairDocument Pairs(const char* key, std::uint8_t nOpacity)
 {
     PairDocument doc;
     for (int b : kLevels) {
@@ -93,7 +94,7 @@ class SeparableModeTest : public testing::TestWithParam<SeparableCase> {};
 TEST_P(SeparableModeTest, MixesEveryPairAsTheFormulaSays)
 {
     const SeparableCase& mode = GetParam();
-    for (BYTE nOpacity : {BYTE{255}, BYTE{128}}) {
+    for (std::uint8_t nOpacity : {std::uint8_t{255}, std::uint8_t{128}}) {
         SCOPED_TRACE(testing::Message() << "opacity " << int{nOpacity});
         const PairDocument doc = Pairs(mode.key, nOpacity);
         const Drawn drawn = Draw(doc.stack);

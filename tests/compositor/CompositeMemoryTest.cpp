@@ -4,6 +4,7 @@
 // over.
 #include "StackBuilder.h"
 
+#include <cstdint>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ namespace {
 // channel through the stack's reader, as a load does, and the reader
 // notes which layers it was asked for.
 struct ReadOnDemand {
-    std::vector<std::vector<std::vector<BYTE>>> store;
+    std::vector<std::vector<std::vector<std::uint8_t>>> store;
     std::vector<std::size_t> reads;
     bool bFail = false;
 
@@ -26,9 +27,10 @@ struct ReadOnDemand {
                 channel.samples.clear();
             }
         }
-        stack.readChannel = [this](std::size_t nLayer, std::size_t nChannel, BYTE* pDest, std::uint64_t nBytes) {
+        stack.readChannel = [this](std::size_t nLayer, std::size_t nChannel, std::uint8_t* pDest,
+                                   std::uint64_t nBytes) {
             reads.push_back(nLayer);
-            const std::vector<BYTE>& samples = store[nLayer][nChannel];
+            const std::vector<std::uint8_t>& samples = store[nLayer][nChannel];
             if (bFail || samples.size() != nBytes) {
                 return false;
             }

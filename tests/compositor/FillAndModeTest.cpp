@@ -2,6 +2,7 @@
 // grayscale, CMYK blended on its stored values, 16-bit samples.
 #include "StackBuilder.h"
 
+#include <cstdint>
 #include <gtest/gtest.h>
 
 namespace {

@@ -2,6 +2,7 @@
 // each on a few pixels whose right values are worked out by hand.
 #include "StackBuilder.h"
 
+#include <cstdint>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ LayerStack RedUnder(LayerRecord top)
     return stack;
 }
 
-LayerRecord WithOpacity(LayerRecord layer, BYTE nOpacity, BYTE nFill)
+LayerRecord WithOpacity(LayerRecord layer, std::uint8_t nOpacity, std::uint8_t nFill)
 {
     layer.nOpacity = nOpacity;
     layer.nFillOpacity = nFill;

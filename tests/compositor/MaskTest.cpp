@@ -1,6 +1,7 @@
 // Pixel masks and vector masks: where they hide a layer and where not.
 #include "StackBuilder.h"
 
+#include <cstdint>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ LayerRecord White()
 }
 
 // A pixel mask of the given values over bounds.
-LayerRecord Masked(LayerRecord layer, const LayerRect& bounds, const std::vector<double>& values, BYTE nDefault)
+LayerRecord Masked(LayerRecord layer, const LayerRect& bounds, const std::vector<double>& values, std::uint8_t nDefault)
 {
     layer.userMask.bPresent = true;
     layer.userMask.bounds = bounds;

@@ -18,16 +18,16 @@ inline std::array<char, 4> Key(const char* text)
 }
 
 // One channel's samples, 8 or 16 bits, from values 0..1.
-inline std::vector<BYTE> Samples(const std::vector<double>& values, int nDepth)
+inline std::vector<std::uint8_t> Samples(const std::vector<double>& values, int nDepth)
 {
-    std::vector<BYTE> bytes;
+    std::vector<std::uint8_t> bytes;
     for (double v : values) {
         if (nDepth == 16) {
             const auto s = static_cast<unsigned>(v * 65535.0 + 0.5);
-            bytes.push_back(static_cast<BYTE>(s >> 8));
-            bytes.push_back(static_cast<BYTE>(s));
+            bytes.push_back(static_cast<std::uint8_t>(s >> 8));
+            bytes.push_back(static_cast<std::uint8_t>(s));
         } else {
-            bytes.push_back(static_cast<BYTE>(v * 255.0 + 0.5));
+            bytes.push_back(static_cast<std::uint8_t>(v * 255.0 + 0.5));
         }
     }
     return bytes;
@@ -69,7 +69,7 @@ inline LayerRecord Divider()
     return record;
 }
 
-inline LayerRecord GroupRecord(const char* mode = "pass", BYTE nOpacity = 255)
+inline LayerRecord GroupRecord(const char* mode = "pass", std::uint8_t nOpacity = 255)
 {
     LayerRecord record;
     record.nSection = LayerSection::kOpenFolder;
@@ -106,7 +106,7 @@ inline Drawn Draw(const LayerStack& stack, const CompositeBudget& budget = {})
                                                                      : 3;
     drawn.outcome = CompositeLayersReporting(
         stack, budget,
-        [&](const BYTE* pSamples, std::int32_t, std::int32_t nRows) {
+        [&](const std::uint8_t* pSamples, std::int32_t, std::int32_t nRows) {
             ++drawn.nSinkCalls;
             const std::size_t n = static_cast<std::size_t>(nRows) * stack.nWidth * nColors;
             for (std::size_t i = 0; i < n; ++i) {

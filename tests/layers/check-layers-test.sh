@@ -33,6 +33,9 @@ cases=(
   'app/QuarnelDlg.cpp|tools/RenderCommand.h|app includes what it may not'
   'platform/core/crt.cpp|platform/window/window.h|platform/core includes a higher room'
   'pixels/Picture.cpp|platform/core/win32.h|pixels includes what it may not'
+  'psd/ImageData.cpp|platform/core/gdi.h|psd includes a Win32 header'
+  'render/RowConverter.cpp|platform/core/win32.h|render includes a Win32 header'
+  'compositor/CompositeLayers.cpp|platform/core/win32.h|compositor includes a Win32 header'
   'pixels/Turns.cpp|psd/PsdDocument.h|pixels includes what it may not'
 )
 for entry in "${cases[@]}"; do

@@ -1,5 +1,6 @@
 #include "psd/FieldReader.h"
 
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -13,7 +14,7 @@ TEST(SpanReaderText, ReadsWhatFitsAndFailsSafelyPastTheEnd)
 {
     struct Case {
         const char* what;
-        std::vector<BYTE> bytes;
+        std::vector<std::uint8_t> bytes;
         bool bUtf16;          // else Chars of nCount bytes
         std::uint64_t nCount; // Chars only
         bool bRead;

@@ -3,6 +3,7 @@
 #include "tests/psd/StageStream.h"
 #include "tests/support/LayerBuilder.h"
 
+#include <cstdint>
 #include <gtest/gtest.h>
 
 namespace {
@@ -21,7 +22,7 @@ ChannelDecode DecodeBytes(const Bytes& data, std::int64_t width, std::int64_t he
     channel.nOffset = 7;
     channel.nLength = data.size();
     plane.assign(static_cast<std::size_t>(width * height * (depth / 8)), 0xEE);
-    return DecodeLayerChannel(stream.get(), channel, width, height, depth, large, plane.data());
+    return DecodeLayerChannel(stream.get(), channel, PlaneShape{width, height, depth, large}, plane.data());
 }
 
 TEST(DecodeLayerChannel, DecodesEveryCompressionAtBothDepths)
@@ -105,8 +106,8 @@ TEST(DecodeLayerChannel, TakesOnlyEightAndSixteenBits)
     for (const std::int16_t depth : {1, 32}) {
         SCOPED_TRACE(depth);
         StageStream stream = StreamOf(RawChannel(kPlane8));
-        BYTE plane[64];
-        EXPECT_EQ(DecodeLayerChannel(stream.get(), ChannelData{0, 8}, 1, 1, depth, false, plane),
+        std::uint8_t plane[64];
+        EXPECT_EQ(DecodeLayerChannel(stream.get(), ChannelData{0, 8}, PlaneShape{1, 1, depth, false}, plane),
                   ChannelDecode::kUnsupported);
     }
 }
