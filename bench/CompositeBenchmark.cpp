@@ -32,7 +32,7 @@ const Document& BenchDocument()
             layer.bounds = {0, 0, CompositorContent::kHeight, CompositorContent::kWidth};
             const CompositorContent::LayerLook look = CompositorContent::Look(l);
             std::memcpy(layer.blendMode.data(), look.mode, 4);
-            layer.nOpacity = static_cast<BYTE>(look.opacity);
+            layer.nOpacity = static_cast<std::uint8_t>(look.opacity);
             doc.planes.emplace_back();
             for (int c = 0; c < 4; ++c) {
                 layer.channels.push_back(LayerChannel{static_cast<std::int16_t>(c == 3 ? -1 : c), {}});
@@ -48,7 +48,7 @@ const Document& BenchDocument()
 LayerStack ReadingStack(const Document& doc)
 {
     LayerStack stack = doc.stack;
-    stack.readChannel = [&doc](std::size_t nLayer, std::size_t nChannel, BYTE* pDest, std::uint64_t nBytes) {
+    stack.readChannel = [&doc](std::size_t nLayer, std::size_t nChannel, std::uint8_t* pDest, std::uint64_t nBytes) {
         const std::vector<std::uint8_t>& plane = doc.planes[nLayer][nChannel];
         if (plane.size() != nBytes) {
             return false;
@@ -62,7 +62,7 @@ LayerStack ReadingStack(const Document& doc)
 CompositeOutcome DrawOnce(const LayerStack& stack, CompositeReport& report)
 {
     return CompositeLayersReporting(
-        stack, {}, [](const BYTE* pSamples, std::int32_t, std::int32_t) { benchmark::DoNotOptimize(pSamples); },
+        stack, {}, [](const std::uint8_t* pSamples, std::int32_t, std::int32_t) { benchmark::DoNotOptimize(pSamples); },
         report);
 }
 
