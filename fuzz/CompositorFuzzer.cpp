@@ -48,7 +48,7 @@ double Number(FuzzedDataProvider& data, double lo, double hi)
     }
 }
 
-std::vector<BYTE> Samples(FuzzedDataProvider& data, const LayerRect& rect, int nDepth)
+std::vector<std::uint8_t> Samples(FuzzedDataProvider& data, const LayerRect& rect, int nDepth)
 {
     const std::int64_t h = std::int64_t{rect.nBottom} - rect.nTop;
     const std::int64_t w = std::int64_t{rect.nRight} - rect.nLeft;
@@ -56,7 +56,7 @@ std::vector<BYTE> Samples(FuzzedDataProvider& data, const LayerRect& rect, int n
     if (data.ConsumeIntegralInRange(0, 7) == 0) {
         n = data.ConsumeIntegralInRange<std::int64_t>(0, 64); // likely the wrong size
     }
-    std::vector<BYTE> samples = data.ConsumeBytes<BYTE>(static_cast<std::size_t>(n));
+    std::vector<std::uint8_t> samples = data.ConsumeBytes<std::uint8_t>(static_cast<std::size_t>(n));
     samples.resize(static_cast<std::size_t>(n), 0x80);
     return samples;
 }
@@ -66,7 +66,7 @@ LayerMask Mask(FuzzedDataProvider& data)
     LayerMask mask;
     mask.bPresent = data.ConsumeBool();
     mask.bounds = Rect(data);
-    mask.nDefaultColor = data.ConsumeIntegral<BYTE>();
+    mask.nDefaultColor = data.ConsumeIntegral<std::uint8_t>();
     mask.bRelativeToLayer = data.ConsumeBool();
     mask.bDisabled = data.ConsumeBool();
     mask.bInverted = data.ConsumeBool();
@@ -166,8 +166,8 @@ LayerStack MakeStack(FuzzedDataProvider& data)
         layer.bounds = Rect(data);
         const char* key = kKeys[data.ConsumeIntegralInRange<std::size_t>(0, std::size(kKeys) - 1)];
         layer.blendMode = {key[0], key[1], key[2], key[3]};
-        layer.nOpacity = data.ConsumeIntegral<BYTE>();
-        layer.nFillOpacity = data.ConsumeIntegral<BYTE>();
+        layer.nOpacity = data.ConsumeIntegral<std::uint8_t>();
+        layer.nFillOpacity = data.ConsumeIntegral<std::uint8_t>();
         layer.bClipped = data.ConsumeBool();
         layer.bVisible = data.ConsumeIntegralInRange(0, 7) != 0;
         layer.bIrrelevant = data.ConsumeIntegralInRange(0, 7) == 0;
@@ -200,7 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
     LayerStack stack = MakeStack(data);
     const bool bOnDemand = data.ConsumeBool();
     const bool bReaderFails = data.ConsumeIntegralInRange(0, 7) == 0;
-    std::vector<std::vector<std::vector<BYTE>>> store;
+    std::vector<std::vector<std::vector<std::uint8_t>>> store;
     if (bOnDemand) {
         for (LayerRecord& layer : stack.layers) {
             store.emplace_back();
@@ -209,11 +209,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
                 channel.samples.clear();
             }
         }
-        stack.readChannel = [&](std::size_t nLayer, std::size_t nChannel, BYTE* pDest, std::uint64_t nBytes) {
+        stack.readChannel = [&](std::size_t nLayer, std::size_t nChannel, std::uint8_t* pDest, std::uint64_t nBytes) {
             if (nLayer >= store.size() || nChannel >= store[nLayer].size()) {
                 Fail("a channel that does not exist was asked for");
             }
-            const std::vector<BYTE>& samples = store[nLayer][nChannel];
+            const std::vector<std::uint8_t>& samples = store[nLayer][nChannel];
             if (bReaderFails || samples.size() != nBytes) {
                 return false;
             }
@@ -225,7 +225,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
     CompositeReport report;
     const CompositeOutcome outcome = CompositeLayersReporting(
         stack, [](std::uint64_t nBytes) { return nBytes <= kBudget; },
-        [&](const BYTE*, std::int32_t nFirstRow, std::int32_t nRows) {
+        [&](const std::uint8_t*, std::int32_t nFirstRow, std::int32_t nRows) {
             if (nFirstRow != nNextRow || nRows <= 0) {
                 Fail("rows reach the sink out of order");
             }

@@ -23,7 +23,7 @@ void Fail(const char* what)
 
 // The relayout's walk: header, its fields, then each item's fixed part,
 // class, title and creation data.
-bool Walk(const BYTE* begin, const BYTE* end)
+bool Walk(const std::uint8_t* begin, const std::uint8_t* end)
 {
     platform::DialogTemplateCursor cursor(begin, end);
     DLGTEMPLATE header;
@@ -49,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t shift = data[0] & 3;
     const std::size_t length = size - 1;
     // A buffer of its own, so that the sanitizer sees any read past the end.
-    const std::unique_ptr<BYTE[]> buffer(new BYTE[shift + length]);
-    BYTE* const begin = buffer.get() + shift;
+    const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[shift + length]);
+    std::uint8_t* const begin = buffer.get() + shift;
     if (length > 0)
         std::memcpy(begin, data + 1, length);
 
