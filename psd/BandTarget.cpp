@@ -31,6 +31,7 @@ bool CBandTarget::Draw(const std::uint8_t* const* pSources, std::int32_t nFirstR
     if (!m_turns->WaitFor(index, slot))
         return false;
     if (!m_pSink->TakeRows(band, nRows)) {
+        m_bRefused.store(true);
         m_turns->Stop();
         return false;
     }

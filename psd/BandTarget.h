@@ -11,6 +11,7 @@
 #include "pixels/Turns.h"
 #include "render/RowConverter.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -39,6 +40,9 @@ public:
     // A band failed: no later band is handed over, and threads waiting for
     // their turn return.
     void Stop();
+    // Whether the sink refused a band (its output failed), rather than a
+    // band failing to decode.
+    bool Refused() const { return m_bRefused.load(); }
 
     // The memory a sink target holds besides the sink: its band pictures.
     static std::uint64_t SinkBandBytes(std::int32_t nWidth, std::int32_t nBandRows, std::size_t nSlots);
@@ -50,4 +54,5 @@ private:
     std::size_t m_nSlots = 0;
     std::vector<std::unique_ptr<pixels::Picture>> m_bands;
     std::unique_ptr<pixels::CTurns> m_turns;
+    std::atomic<bool> m_bRefused{false};
 };

@@ -36,10 +36,6 @@ bool ReadRaw(CStreamReader& reader, std::int64_t sectionBytes, CSampleScatter& o
     return true;
 }
 
-// Rows of the whole block handed to the sink a band at a time: the block is
-// pixel-interleaved, so a band of rows is a piece of it.
-constexpr std::int32_t kBlockBandRows = 64;
-
 // One load of the image data: what it reads and where its picture goes,
 // apart from the document until the picture is handed over.
 struct ImageDataLoad {
@@ -130,6 +126,8 @@ std::optional<int> LoadRows(ImageDataLoad& load, const render::CRowConverter& co
         if (!target.Ready() || !load.pSink->Begin(load.Size()))
             return LoadResult::kNoDisplayBitmap;
         complete = DrawRows(fd, *rows, bands, target);
+        if (target.Refused())
+            return LoadResult::kNoDisplayBitmap;
     } else {
         if (!MakeCoveredPicture(load))
             return LoadResult::kNoDisplayBitmap;
@@ -157,7 +155,8 @@ int DrawBlockIntoSink(ImageDataLoad& load, const std::uint8_t* pBlock)
     load.document.m_hBitmap.reset();
     if (!converter)
         return LoadResult::kCannotShow;
-    const std::int32_t bandRows = std::clamp(header.nHeight, 1, kBlockBandRows);
+    // The block is pixel-interleaved, so a band of rows is a piece of it.
+    const std::int32_t bandRows = OneThreadBandRows(header.nWidth, header.nHeight);
     CBandTarget target(*converter, *load.pSink, header.nWidth, bandRows, 1);
     if (!target.Ready() || !load.pSink->Begin(load.Size()))
         return LoadResult::kNoDisplayBitmap;
@@ -184,7 +183,9 @@ int LoadWholeBlock(ImageDataLoad& load)
     const bool makesBitmap = shownDepth && render::CanShowPicture(format);
     const std::uint64_t pictureBytes = makesBitmap ? load.PictureBytes() : 0;
     const std::uint64_t bandBytes =
-        makesBitmap && load.pSink != nullptr ? CBandTarget::SinkBandBytes(header.nWidth, kBlockBandRows, 1) : 0;
+        makesBitmap && load.pSink != nullptr
+            ? CBandTarget::SinkBandBytes(header.nWidth, OneThreadBandRows(header.nWidth, header.nHeight), 1)
+            : 0;
 
     // Data of one byte a sample that did not read row by row is walked
     // first, so that a section cut off is found before the block is taken.

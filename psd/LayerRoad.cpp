@@ -5,6 +5,7 @@
 #include "psd/LayerSectionReader.h"
 #include "psd/LoadMemory.h"
 #include "psd/LoadResult.h"
+#include "psd/RowBands.h"
 #include "psd/SampleGeometry.h"
 #include "psd/SectionRules.h"
 #include "psd/StreamSize.h"
@@ -117,12 +118,14 @@ bool GivePatterns(CPsdDocument& document, ParsedLayers& parsed, std::int16_t mod
 // to the load's target, in pieces of at most kPieceRows rows.
 class CBandConverter {
 public:
-    static constexpr std::int32_t kPieceRows = 64;
-
     CBandConverter(const PsdHeader& header, const SampleGeometry& geometry, std::int64_t colorChannels)
-        : m_header(header), m_geometry(geometry), m_nColorChannels(colorChannels)
+        : m_header(header), m_geometry(geometry), m_nColorChannels(colorChannels),
+          m_nPieceRows(OneThreadBandRows(header.nWidth, header.nHeight))
     {
     }
+
+    // The most rows handed to the target at once.
+    std::int32_t PieceRows() const { return m_nPieceRows; }
 
     bool Convert(CBandTarget& target, const std::uint8_t* pSamples, std::int32_t nFirstRow, std::int32_t nRows)
     {
@@ -143,9 +146,9 @@ public:
             band = m_band.data();
         }
         const std::int64_t rowBytes = width * m_geometry.nChannels * kept;
-        for (std::int32_t done = 0; done < nRows; done += kPieceRows) {
+        for (std::int32_t done = 0; done < nRows; done += m_nPieceRows) {
             const std::uint8_t* piece = band + done * rowBytes;
-            if (!target.Draw(&piece, nFirstRow + done, std::min(kPieceRows, nRows - done), m_nPieces++, 0))
+            if (!target.Draw(&piece, nFirstRow + done, std::min(m_nPieceRows, nRows - done), m_nPieces++, 0))
                 return false;
         }
         return true;
@@ -171,6 +174,7 @@ private:
     std::vector<std::uint8_t> m_band;
     std::int64_t m_nRowsDone = 0;
     std::size_t m_nPieces = 0;
+    std::int32_t m_nPieceRows;
 };
 
 // Whether the file holds at least the fewest bytes its image data can take,
@@ -263,10 +267,10 @@ int DrawFromLayers(CPsdDocument& document, FILE* stream, off_t nSectionStart, of
     // The picture goes to the caller's sink, when there is one, as the
     // image data's would.
     pixels::CRowSink* sink = TakingSink(document);
-    const std::uint64_t pictureBytes =
-        sink != nullptr ? sink->HeldBytes(header.nWidth, header.nHeight) +
-                              CBandTarget::SinkBandBytes(header.nWidth, CBandConverter::kPieceRows, 1)
-                        : DisplayBitmapBytes(header.nWidth, header.nHeight);
+    const std::uint64_t pictureBytes = sink != nullptr
+                                           ? sink->HeldBytes(header.nWidth, header.nHeight) +
+                                                 CBandTarget::SinkBandBytes(header.nWidth, converter.PieceRows(), 1)
+                                           : DisplayBitmapBytes(header.nWidth, header.nHeight);
     // Besides what the compositor holds: the picture, a band in the
     // conversion's layout and the stored bytes of the largest channel.
     const std::uint64_t ownBytes = pictureBytes + converter.BandBytes(header.nHeight) + largestStored + patternBytes +
@@ -279,7 +283,7 @@ int DrawFromLayers(CPsdDocument& document, FILE* stream, off_t nSectionStart, of
             if (!target && !targetFailed) {
                 if (sink != nullptr) {
                     document.m_hBitmap.reset();
-                    target = std::make_unique<CBandTarget>(*rows, *sink, header.nWidth, CBandConverter::kPieceRows, 1);
+                    target = std::make_unique<CBandTarget>(*rows, *sink, header.nWidth, converter.PieceRows(), 1);
                     targetFailed =
                         !target->Ready() || !sink->Begin({header.nWidth, header.nHeight, horizontal, vertical});
                 } else {

@@ -160,6 +160,12 @@ BandPlan WithThreads(const RowPlan& rows, std::size_t nThreads, bool bToSink)
     return bands;
 }
 
+std::int32_t OneThreadBandRows(std::int32_t nWidth, std::int32_t nHeight)
+{
+    const std::int64_t width = std::max<std::int32_t>(nWidth, 1);
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(kOneThreadBandBytes / width, 1, std::max(nHeight, 1)));
+}
+
 std::uint64_t RowBandsBytes(const RowPlan& rows, const BandPlan& bands)
 {
     const std::uint64_t planes = static_cast<std::uint64_t>(rows.nChannels) *

@@ -47,6 +47,9 @@ struct BandPlan {
 BandPlan PlanBands(const RowPlan& rows, bool bToSink, bool bSlowConversion);
 // The plan on at most nThreads threads, its bands sized for them.
 BandPlan WithThreads(const RowPlan& rows, std::size_t nThreads, bool bToSink);
+// The rows of a band on one thread, for a picture of this size: what the
+// whole block and the layers hand a sink at a time.
+std::int32_t OneThreadBandRows(std::int32_t nWidth, std::int32_t nHeight);
 
 // What reading rows in bands holds besides the target: the plan's row
 // starts and, for each thread, its read buffer and its planes.

@@ -1,6 +1,7 @@
 quarnel_test(image_data_tests
   image_data/PackBitsTest.cpp
   image_data/RowRouteTest.cpp
+  image_data/RowSinkTest.cpp
   image_data/WriterLayoutTest.cpp
   image_data/ParallelBandsTest.cpp
   image_data/BandedTest.cpp
