@@ -1,22 +1,28 @@
-// Saves a display bitmap as a 24-bit BMP file: the 14-byte file header, the
-// bitmap's own 40-byte info header (resolution included) and then its pixel
-// store as it stands, since the bitmap keeps its rows as a BMP file does
-// (blue-green-red, padded to a multiple of 4 bytes, in the row order its
-// header's height gives).
+// Forwarding header: the BMP writer and the format it writes live in
+// imagefile/ (imagefile/BmpWriter.h, imagefile/BmpFormat.h). Kept, with the
+// headers call in the bitmap header's terms, for the callers being
+// rewritten beside this move; new code uses imagefile/ itself.
 #pragma once
 
+#include "imagefile/BmpFormat.h"
+#include "imagefile/BmpWriter.h"
 #include "platform/core/gdi.h"
 
-#include <cstdio>
-#include <string>
+#include <cstddef>
+#include <limits>
 
-constexpr std::size_t kBmpHeadersSize = 54;
+using imagefile::kBmpHeadersSize;
+using imagefile::WriteBmp;
 
-// The file header and the info header of a picture described by info whose
-// pixel store takes pixelBytes; false when that is too large for the
-// format's 32-bit sizes.
-bool MakeBmpHeaders(const BITMAPINFOHEADER& info, std::size_t pixelBytes, BYTE (&headers)[kBmpHeadersSize]);
-
-// False, with error set, when the bitmap has no pixels, is too large for
-// the format's 32-bit sizes or the file cannot be written.
-bool WriteBmp(FILE* file, const GdiBitmap& bitmap, std::string& error);
+// The headers of the 24-bit bottom-up picture info describes, whose store
+// takes pixelBytes; false when the format cannot hold it. An info of no
+// size asks only whether pixelBytes fit (the headers are then left as
+// they are).
+inline bool MakeBmpHeaders(const BITMAPINFOHEADER& info, std::size_t pixelBytes, BYTE (&headers)[kBmpHeadersSize])
+{
+    if (info.biWidth == 0 && info.biHeight == 0)
+        return pixelBytes <= std::numeric_limits<std::uint32_t>::max() - kBmpHeadersSize;
+    return pixelBytes == imagefile::BmpRowBytes(info.biWidth) * static_cast<std::uint64_t>(info.biHeight) &&
+           imagefile::MakeBmpHeaders({info.biWidth, info.biHeight, info.biXPelsPerMeter, info.biYPelsPerMeter},
+                                     headers);
+}

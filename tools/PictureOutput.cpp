@@ -1,13 +1,13 @@
 #include "tools/PictureOutput.h"
 
+#include "imagefile/BmpWriter.h"
+#include "imagefile/PngWriter.h"
 #include "platform/core/gdi.h"
 #include "psd/LoadFailureWords.h"
 #include "psd/LoadMemory.h"
 #include "psd/LoadResult.h"
-#include "tools/BmpWriter.h"
-#include "tools/OutputFile.h"
-#include "tools/PngWriter.h"
 #include "tools/ScaleDown.h"
+#include "tools/output/OutputFile.h"
 
 #include <memory>
 
@@ -17,10 +17,10 @@ struct BitmapDeleter {
     void operator()(GdiBitmap* bitmap) const { DeleteObject(bitmap); }
 };
 
-PngOptions PngOptionsOf(const OutputSettings& settings)
+imagefile::PngOptions PngOptionsOf(const OutputSettings& settings)
 {
-    PngOptions options;
-    options.nLevel = settings.nPngLevel > 0 ? settings.nPngLevel : kDefaultPngLevel;
+    imagefile::PngOptions options;
+    options.nLevel = settings.nPngLevel > 0 ? settings.nPngLevel : imagefile::kDefaultPngLevel;
     options.nThreads = settings.nThreads;
     return options;
 }
@@ -75,7 +75,7 @@ std::uint64_t PictureOutputBytes(LONG width, LONG height, const OutputSettings& 
     }
     // The BMP writer writes the bitmap's own rows and holds nothing more.
     if (settings.format == OutputFormat::Png)
-        bytes += PngWriterBytes(width, height, PngOptionsOf(settings));
+        bytes += imagefile::PngWriterBytes(width, height, PngOptionsOf(settings));
     return bytes;
 }
 
@@ -120,11 +120,12 @@ bool WritePicture(const CPsdDocument& document, const std::string& output, const
         }
     }
     const bool png = settings.format == OutputFormat::Png;
-    if (png && !HasPngResolution(*bitmap))
+    if (png && !imagefile::HasPngResolution(*bitmap))
         warning = "the resolution is negative; " + output + " gets no pHYs chunk";
-    const PngOptions pngOptions = PngOptionsOf(settings);
+    const imagefile::PngOptions pngOptions = PngOptionsOf(settings);
     const auto writePicture = [&](FILE* file, std::string& writeError) {
-        return png ? WritePng(file, *bitmap, pngOptions, writeError) : WriteBmp(file, *bitmap, writeError);
+        return png ? imagefile::WritePng(file, *bitmap, pngOptions, writeError)
+                   : imagefile::WriteBmp(file, *bitmap, writeError);
     };
     if (output == kStandardStreamName && settings.pStandardOutput != nullptr)
         return WriteToStream(*settings.pStandardOutput, writePicture, error);
