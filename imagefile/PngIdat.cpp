@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 #include <zlib.h>
 
@@ -98,6 +99,8 @@ struct PngIdatJob {
     int nLevel = 0;
     std::unique_ptr<std::uint8_t[]> memory;
     std::vector<Slot> slots;
+    // The hand-over of the written chunks, one wait a thread.
+    std::optional<pixels::CTurns> turns;
 };
 
 void PngIdatJobDeleter::operator()(PngIdatJob* job) const
@@ -185,6 +188,7 @@ PngIdatJobPtr PreparePngIdat(const pixels::Picture& picture, const PngOptions& o
         job->pPicture = &picture;
         job->plan = PlanChunks(picture.nWidth, picture.nHeight, options);
         job->nLevel = options.nLevel;
+        job->turns.emplace(job->plan.nThreads);
         return MakeSlots(*job) ? std::move(job) : nullptr;
     } catch (const std::bad_alloc&) {
         return nullptr;
@@ -194,15 +198,15 @@ PngIdatJobPtr PreparePngIdat(const pixels::Picture& picture, const PngOptions& o
 bool WritePngIdat(FILE* file, PngIdatJob& job, std::string& error)
 {
     const ChunkPlan& plan = job.plan;
+    pixels::CTurns& turns = *job.turns;
     // Each thread takes the next chunk, compresses it into its own slot and
     // writes it when every chunk before it is written. The stream's
     // checksum and the write error are touched only by the thread whose
     // turn it is.
-    pixels::CTurns turns(plan.nThreads);
     std::atomic<std::size_t> nextChunk{0};
     std::atomic<bool> compressionFailed{false};
     uLong adler = adler32(0, nullptr, 0);
-    pixels::RunTasks(plan.nThreads, [&](std::size_t, std::size_t slotIndex) {
+    const auto task = [&](std::size_t, std::size_t slotIndex) {
         if (slotIndex >= job.slots.size())
             return; // buffers for as many threads as tasks: the others write it all
         Slot& slot = job.slots[slotIndex];
@@ -221,7 +225,15 @@ bool WritePngIdat(FILE* file, PngIdatJob& job, std::string& error)
             }
             turns.Done();
         }
-    });
+    };
+    // The job's record is the one thing RunTasks allocates, before any task
+    // runs.
+    try {
+        pixels::RunTasks(plan.nThreads, task);
+    } catch (const std::bad_alloc&) {
+        error = "out of memory";
+        return false;
+    }
     if (turns.Next() == plan.nChunks)
         return true;
     if (compressionFailed.load() && error.empty())
