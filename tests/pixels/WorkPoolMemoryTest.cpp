@@ -15,25 +15,37 @@ namespace {
 // Allocations on this thread left before one fails; below 0 none fails.
 thread_local long t_allocationsBeforeFailure = -1;
 
+// Out of line, so that the compiler does not pair a new it inlined with
+// the free inside and warn of a mismatch.
+[[gnu::noinline]] void* Take(std::size_t size)
+{
+    if (t_allocationsBeforeFailure >= 0 && t_allocationsBeforeFailure-- == 0)
+        return nullptr;
+    return std::malloc(size > 0 ? size : 1);
+}
+
+[[gnu::noinline]] void Give(void* memory) noexcept
+{
+    std::free(memory);
+}
+
 } // namespace
 
 void* operator new(std::size_t size)
 {
-    if (t_allocationsBeforeFailure >= 0 && t_allocationsBeforeFailure-- == 0)
-        throw std::bad_alloc();
-    if (void* memory = std::malloc(size > 0 ? size : 1))
+    if (void* memory = Take(size))
         return memory;
     throw std::bad_alloc();
 }
 
 void operator delete(void* memory) noexcept
 {
-    std::free(memory);
+    Give(memory);
 }
 
 void operator delete(void* memory, std::size_t) noexcept
 {
-    std::free(memory);
+    Give(memory);
 }
 
 namespace {
