@@ -1,15 +1,12 @@
-// The converter's stages on one loaded picture, to choose by: the PNG row
-// filters (per row against one fixed filter), the whole PNG writer at every
-// level with the size each gives and on 1 to 8 threads at the default, and
-// the thumbnail scaler against stb_image_resize's box filter.
+// The converter's own stage on one loaded picture, to choose by: the
+// thumbnail scaler against stb_image_resize's box filter. The PNG writer's
+// stages are measured on their own (ImageFileBenchmark.cpp).
 //
 // usage: quarnel_converter_bench [benchmark options] PICTURE.psd
 #include "bench/StbResize.h"
 #include "platform/core/cstring.h"
 #include "platform/core/gdi.h"
 #include "psd/PsdDocument.h"
-#include "tools/PngRowFilter.h"
-#include "tools/PngWriter.h"
 #include "tools/ScaleDown.h"
 
 #include <benchmark/benchmark.h>
@@ -19,72 +16,6 @@
 #include <vector>
 
 namespace {
-
-struct FilterChoice {
-    const char* szName;
-    PngFilterChoice choice;
-};
-
-constexpr FilterChoice kChoices[] = {
-    {"per_row", PngFilterChoice::PerRow}, {"up", PngFilterChoice::AlwaysUp}, {"paeth", PngFilterChoice::AlwaysPaeth}};
-
-void RegisterFilters(const GdiBitmap& bitmap)
-{
-    for (const FilterChoice& choice : kChoices) {
-        benchmark::RegisterBenchmark((std::string("filter/") + choice.szName).c_str(), [&bitmap, choice](
-                                                                                           benchmark::State& state) {
-            std::vector<BYTE> filtered(FilteredPngSize(bitmap));
-            std::vector<BYTE> scratch(PngFilterScratchSize(bitmap.nWidth));
-            for (auto _ : state)
-                FilterPngRows(bitmap, choice.choice, 0, bitmap.nHeight, scratch.data(), filtered.data());
-        })->Unit(benchmark::kMillisecond);
-    }
-}
-
-// A stream that only counts what is written to it, so that the writer's
-// time is not the file system's.
-FILE* CountingFile(std::size_t& count)
-{
-    cookie_io_functions_t functions{};
-    functions.write = [](void* cookie, const char*, std::size_t n) -> ssize_t {
-        *static_cast<std::size_t*>(cookie) += n;
-        return static_cast<ssize_t>(n);
-    };
-    return fopencookie(&count, "w", functions);
-}
-
-void RegisterPngWriter(const GdiBitmap& bitmap, int level, unsigned threads)
-{
-    const std::string name = "png/level" + std::to_string(level) + "/threads" + std::to_string(threads);
-    benchmark::RegisterBenchmark(
-        name.c_str(),
-        [&bitmap, level, threads](benchmark::State& state) {
-            std::size_t size = 0;
-            for (auto _ : state) {
-                size = 0;
-                FILE* file = CountingFile(size);
-                std::string error;
-                if (!WritePng(file, bitmap, PngOptions{level, threads}, error))
-                    state.SkipWithError(error.c_str());
-                std::fclose(file);
-            }
-            state.counters["bytes"] = static_cast<double>(size);
-            state.counters["held_MiB"] =
-                static_cast<double>(PngWriterBytes(bitmap.nWidth, bitmap.nHeight, PngOptions{level, threads})) /
-                (1 << 20);
-        })
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-}
-
-// Every level on one thread, then the default on more threads.
-void RegisterPng(const GdiBitmap& bitmap)
-{
-    for (int level = kMinPngLevel; level <= kMaxPngLevel; ++level)
-        RegisterPngWriter(bitmap, level, 1);
-    for (const unsigned threads : {2u, 4u, 8u})
-        RegisterPngWriter(bitmap, kDefaultPngLevel, threads);
-}
 
 void RegisterScaling(const GdiBitmap& bitmap, LONG longest)
 {
@@ -120,8 +51,6 @@ int main(int argc, char** argv)
     }
     HBITMAP shown = platform::BitmapOf(*document.m_hBitmap);
     const GdiBitmap& bitmap = *shown;
-    RegisterFilters(bitmap);
-    RegisterPng(bitmap);
     RegisterScaling(bitmap, 256);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

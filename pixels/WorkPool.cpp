@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <unistd.h>
 
 namespace pixels {
@@ -69,8 +70,15 @@ void RunTasks(std::size_t nTasks, const std::function<void(std::size_t index, st
     job->pTask = &task;
     const std::size_t helpers = std::min<std::size_t>(nTasks - 1, CThreadPool::Process().Size());
     for (std::size_t h = 0; h < helpers; ++h) {
-        if (!CThreadPool::Process().Post([job] { TakeTasks(*job, job->nextSlot.fetch_add(1)); }))
-            break; // no thread to be had: the caller does the rest
+        // A post that runs out of memory is one helper fewer, never an
+        // exception: helpers posted before it hold the job and will call
+        // the task, which must outlive them.
+        try {
+            if (!CThreadPool::Process().Post([job] { TakeTasks(*job, job->nextSlot.fetch_add(1)); }))
+                break; // no thread to be had: the caller does the rest
+        } catch (const std::bad_alloc&) {
+            break;
+        }
     }
     TakeTasks(*job, 0);
     std::unique_lock<std::mutex> lock(job->mutex);

@@ -17,7 +17,9 @@ std::size_t TaskSlots();
 // tasks too, so a job finishes even when no pool thread is free. In a
 // child forked from the process, which has none of the pool's threads and
 // its locks as the fork found them, the caller runs every task. The task
-// must not throw.
+// must not throw. Memory running out while helpers are asked for leaves
+// the caller more tasks to run; only the job's own record, made before any
+// task runs, may throw std::bad_alloc.
 void RunTasks(std::size_t nTasks, const std::function<void(std::size_t index, std::size_t slot)>& task);
 
 } // namespace pixels

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Checks the include graph of the program's own code (everything but the
 # tests, benchmarks and fuzzers): the ground floor (pixels/) includes
-# nothing else of the program; the front ends (app/, tools/) stand above
-# the conversion (render/), which stands above platform/core/; the reader
-# (psd/) stands above render/ and platform/core/; nothing includes app/ or
-# tools/ but themselves; the platform layer's rooms include only downwards
+# nothing else of the program; the picture files (imagefile/) stand on the
+# ground floor alone, and only the front ends include them; the front ends
+# (app/, tools/) stand above the conversion (render/), which stands above
+# platform/core/; the converter (tools/) is built without the windows and
+# so takes nothing of platform/ above core, and its output safety
+# (tools/output/) stands on platform/core/ alone; the reader (psd/) stands
+# above render/ and platform/core/; nothing includes app/ or tools/ but
+# themselves; the platform layer's rooms include only downwards
 # (main -> framework -> window -> core) and nothing above the platform;
-# psd/, render/, compositor/ and the encoders include no Win32 header and
-# name no graphics handle; Qt is included only in platform/window/ and
+# psd/, render/, compositor/ and the picture files include no Win32 header
+# and name no graphics handle; Qt is included only in platform/window/ and
 # platform/main/; and no header includes itself back through others.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -38,16 +42,18 @@ allow() {
   shift
   local allowed hits
   allowed="#include \"($(IFS='|'; echo "$*"))/"
-  hits=$(sources "$folder" | xargs -r grep -HnE '#include "(pixels|platform|psd|render|compositor|app|tools)/' |
+  hits=$(sources "$folder" | xargs -r grep -HnE '#include "(pixels|imagefile|platform|psd|render|compositor|app|tools)/' |
     grep -vE "^[^:]+:[0-9]+:[[:space:]]*$allowed" || true)
   [ -z "$hits" ] || fail "$folder includes what it may not:"$'\n'"$hits"
 }
 allow pixels pixels
+allow imagefile imagefile pixels
 allow platform platform pixels
 allow render render platform/core pixels
 allow psd psd render compositor platform/core pixels
-allow app app psd render platform pixels
-allow tools tools psd render compositor platform pixels
+allow app app psd render platform pixels imagefile
+allow tools tools psd render compositor platform/core pixels imagefile
+allow tools/output tools/output platform/core
 
 room core window framework main
 room window framework main

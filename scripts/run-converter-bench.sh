@@ -30,7 +30,7 @@ trap 'rm -rf "$work"' EXIT
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARNEL_BENCH=ON -DQUARNEL_GUI=OFF \
   -DQUARNEL_TESTS=OFF -DQUARNEL_WERROR=OFF >/dev/null
 cmake --build "$build_dir" --parallel --target quarnel-render quarnel_converter_pictures quarnel_stb_convert \
-  quarnel_converter_check quarnel_converter_bench
+  quarnel_converter_check quarnel_converter_bench quarnel_imagefile_bench
 quarnel=$(realpath "$build_dir/tools/quarnel-render")
 stb=$(realpath "$build_dir/bench/quarnel_stb_convert")
 check=$(realpath "$build_dir/bench/quarnel_converter_check")
@@ -176,4 +176,6 @@ if [ "${STAGES:-1}" != 0 ]; then
   echo
   echo "== stages on the 4000 x 3000 picture"
   "$build_dir/bench/quarnel_converter_bench" "$work/smooth_rgb_rle_4000x3000.psd"
+  "$quarnel" -q "$work/smooth_rgb_rle_4000x3000.psd" "$work/smooth.bmp"
+  "$build_dir/bench/quarnel_imagefile_bench" "$work/smooth.bmp"
 fi

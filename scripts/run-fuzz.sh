@@ -26,6 +26,7 @@ targets=(
   "resource  15  res        resource.dict  65536"
   "text      15  text       text.dict      4096"
   "writer    15  none       -              65536"
+  "output    15  none       -              65536"
   "compositor 15 none       -              8192"
 )
 

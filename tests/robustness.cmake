@@ -10,6 +10,6 @@ quarnel_test(robustness_tests
 # Folders, FIFOs, sockets and devices as input, and names that are not UTF-8.
 quarnel_test(robustness_input_tests robustness/SpecialInputsTest.cpp LIBS quarnel_document)
 
-# The scaling's and the PNG writer's own figures against what they allocate.
+# The scaling's own figures against what it allocates.
 quarnel_test(output_memory_tests robustness/AllocationCounter.cpp robustness/OutputMemoryTest.cpp
   LIBS quarnel_render_output)

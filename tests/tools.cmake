@@ -1,12 +1,8 @@
-# The quarnel-render converter: its writers, its output files, the scaling,
-# the command in-process, and the real program (exit statuses, signals, the
-# thumbnailer entry).
+# The quarnel-render converter: its output files, the scaling, the command
+# in-process, and the real program (exit statuses, signals, the thumbnailer
+# entry). Its files read back through libpng.
 find_package(PNG REQUIRED)
-# A second inflater, apart from the writer's zlib, reads the writer's streams.
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
 quarnel_test(tools_tests
-  tools/ImageWritersTest.cpp
   tools/OutputFileTest.cpp
   tools/SharedFolderOutputTest.cpp
   tools/ScaleDownTest.cpp
@@ -18,7 +14,7 @@ quarnel_test(tools_tests
   tools/RunBudgetTest.cpp
   tools/StandardStreamsTest.cpp
   conformance/PngFile.cpp
-  LIBS quarnel_render_output PNG::PNG PkgConfig::LIBDEFLATE)
+  LIBS quarnel_render_output PNG::PNG)
 target_compile_definitions(tools_tests PRIVATE
   QUARNEL_RENDER_BINARY="$<TARGET_FILE:quarnel-render>"
   QUARNEL_THUMBNAILER_ENTRY="${PROJECT_SOURCE_DIR}/tools/quarnel.thumbnailer")

@@ -1,7 +1,6 @@
 #include "tools/BmpRows.h"
 
-#include "psd/LoadMemory.h"
-#include "tools/BmpWriter.h"
+#include "imagefile/BmpFormat.h"
 
 #include <cerrno>
 #include <cstring>
@@ -11,7 +10,7 @@ std::uint64_t CBmpRows::HeldBytes(std::int32_t nWidth, std::int32_t nHeight) con
 {
     // Counted as the bitmap the rows stand for, so that the memory limit
     // refuses the same pictures whichever way the file is written.
-    return DisplayBitmapBytes(nWidth, nHeight);
+    return pixels::RgbPictureBytes(nWidth, nHeight);
 }
 
 bool CBmpRows::Begin(const pixels::PictureSize& size)
@@ -23,23 +22,14 @@ bool CBmpRows::Begin(const pixels::PictureSize& size)
     m_nWidth = nWidth;
     m_nHeight = nHeight;
     m_nRowsTaken = 0;
-    m_nStride = static_cast<std::size_t>(DisplayBitmapBytes(nWidth, 1));
+    m_nStride = static_cast<std::size_t>(imagefile::BmpRowBytes(nWidth));
     // The headers of the bitmap the load would otherwise make.
-    BITMAPINFOHEADER info{};
-    info.biSize = sizeof(BITMAPINFOHEADER);
-    info.biWidth = nWidth;
-    info.biHeight = nHeight;
-    info.biPlanes = 1;
-    info.biBitCount = 24;
-    info.biCompression = BI_RGB;
-    info.biXPelsPerMeter = size.nXPelsPerMeter;
-    info.biYPelsPerMeter = size.nYPelsPerMeter;
-    BYTE headers[kBmpHeadersSize];
-    if (!MakeBmpHeaders(info, m_nStride * static_cast<std::size_t>(nHeight), headers)) {
+    std::uint8_t headers[imagefile::kBmpHeadersSize];
+    if (!imagefile::MakeBmpHeaders(size, headers)) {
         m_strError = "the picture is too large for a BMP file";
         return true;
     }
-    WriteAt(headers, kBmpHeadersSize, 0);
+    WriteAt(headers, imagefile::kBmpHeadersSize, 0);
     return true;
 }
 
@@ -50,9 +40,7 @@ bool CBmpRows::TakeRows(const pixels::Picture& band, std::int32_t nRows)
         return true;
     // Rows 0 to nRows - 1 of a bottom-up band lie in one piece, the last
     // first, as they lie in the file.
-    const std::int32_t last = m_nRowsTaken + nRows - 1;
-    const std::uint64_t offset =
-        kBmpHeadersSize + static_cast<std::uint64_t>(m_nHeight - 1 - last) * static_cast<std::uint64_t>(m_nStride);
+    const std::uint64_t offset = imagefile::BmpRowsOffset(m_nWidth, m_nHeight, m_nRowsTaken, nRows);
     if (WriteAt(band.Row(nRows - 1), static_cast<std::size_t>(nRows) * m_nStride, offset))
         m_nRowsTaken += nRows;
     return true;

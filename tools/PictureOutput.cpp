@@ -1,28 +1,22 @@
 #include "tools/PictureOutput.h"
 
-#include "platform/core/gdi.h"
+#include "imagefile/BmpWriter.h"
+#include "imagefile/PngWriter.h"
 #include "psd/LoadFailureWords.h"
 #include "psd/LoadMemory.h"
 #include "psd/LoadResult.h"
-#include "tools/BmpWriter.h"
-#include "tools/OutputFile.h"
-#include "tools/PngWriter.h"
 #include "tools/ScaleDown.h"
 #include "tools/ThumbnailRows.h"
+#include "tools/output/OutputFile.h"
 
 #include <memory>
 
 namespace {
 
-struct BitmapDeleter {
-    void operator()(GdiBitmap* bitmap) const { DeleteObject(bitmap); }
-};
-using BitmapPtr = std::unique_ptr<GdiBitmap, BitmapDeleter>;
-
-PngOptions PngOptionsOf(const OutputSettings& settings)
+imagefile::PngOptions PngOptionsOf(const OutputSettings& settings)
 {
-    PngOptions options;
-    options.nLevel = settings.nPngLevel > 0 ? settings.nPngLevel : kDefaultPngLevel;
+    imagefile::PngOptions options;
+    options.nLevel = settings.nPngLevel > 0 ? settings.nPngLevel : imagefile::kDefaultPngLevel;
     options.nThreads = settings.nThreads;
     return options;
 }
@@ -76,7 +70,7 @@ std::uint64_t PictureOutputBytes(LONG width, LONG height, const OutputSettings& 
     }
     // The BMP writer writes the picture's own rows and holds nothing more.
     if (settings.format == OutputFormat::Png)
-        bytes += PngWriterBytes(width, height, PngOptionsOf(settings));
+        bytes += imagefile::PngWriterBytes(width, height, PngOptionsOf(settings));
     return bytes;
 }
 
@@ -105,17 +99,13 @@ bool WritePicture(const CPsdDocument& document, const pixels::Picture* picture, 
     CMemoryClaim extra;
     if (!ClaimOutputMemory(document, settings, extra, error))
         return false;
-    const BitmapPtr bitmap(platform::BitmapOf(*picture));
-    if (!bitmap) {
-        error = "out of memory for the picture";
-        return false;
-    }
     const bool png = settings.format == OutputFormat::Png;
-    if (png && !HasPngResolution(*bitmap))
+    if (png && !imagefile::HasPngResolution(*picture))
         warning = "the resolution is negative; " + output + " gets no pHYs chunk";
-    const PngOptions pngOptions = PngOptionsOf(settings);
+    const imagefile::PngOptions pngOptions = PngOptionsOf(settings);
     const auto writePicture = [&](FILE* file, std::string& writeError) {
-        return png ? WritePng(file, *bitmap, pngOptions, writeError) : WriteBmp(file, *bitmap, writeError);
+        return png ? imagefile::WritePng(file, *picture, pngOptions, writeError)
+                   : imagefile::WriteBmp(file, *picture, writeError);
     };
     if (output == kStandardStreamName && settings.pStandardOutput != nullptr)
         return WriteToStream(*settings.pStandardOutput, writePicture, error);

@@ -8,12 +8,11 @@
 #include "psd/PsdDocument.h"
 #include "tools/BatchRender.h"
 #include "tools/BmpRows.h"
-#include "tools/BmpWriter.h"
 #include "tools/ConverterLoad.h"
-#include "tools/OutputFile.h"
 #include "tools/PictureOutput.h"
 #include "tools/RenderOptions.h"
-#include "tools/StandardInput.h"
+#include "tools/output/OutputFile.h"
+#include "tools/output/StandardInput.h"
 
 #include <new>
 #include <optional>

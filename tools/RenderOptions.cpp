@@ -1,8 +1,8 @@
 #include "tools/RenderOptions.h"
 
+#include "imagefile/PngWriter.h"
 #include "pixels/ThreadPool.h"
 #include "psd/MemoryLimit.h"
-#include "tools/PngWriter.h"
 
 #include <algorithm>
 #include <cctype>
@@ -56,7 +56,7 @@ const std::vector<ValueOption>& ValueOptions()
          }},
         {nullptr, "--png-level",
          [](const std::string& value, RenderOptions& o, std::string& error) {
-             return Ranged(value, "--png-level", kMinPngLevel, kMaxPngLevel, o.nPngLevel, error);
+             return Ranged(value, "--png-level", imagefile::kMinPngLevel, imagefile::kMaxPngLevel, o.nPngLevel, error);
          }},
         {nullptr, "--format",
          [](const std::string& value, RenderOptions& o, std::string& error) {
@@ -223,7 +223,7 @@ void PrintRenderHelp(std::ostream& out)
            "      --png-level N        PNG compression from 1 (fastest) to 12 (slowest,\n"
            "                           mostly smallest);\n"
            "                           default "
-        << kDefaultPngLevel
+        << imagefile::kDefaultPngLevel
         << "\n"
            "      --memory-limit SIZE  the most memory the whole run may hold, in bytes (or\n"
            "                           with K, M or G): loads, scaling and writing count\n"

@@ -1,7 +1,7 @@
 // quarnel-render: turns PSD files into BMP or PNG pictures from the command
 // line, through the same loading code as the viewer.
 #include "tools/RenderCommand.h"
-#include "tools/TemporaryFiles.h"
+#include "tools/output/TemporaryFiles.h"
 
 #include <iostream>
 #include <string>

@@ -7,8 +7,8 @@
 // it takes. Both sides talk only to a peer of the trusted user.
 #pragma once
 
+#include "platform/core/uniquefd.h"
 #include "platform/main/instanceplace.h"
-#include "platform/main/uniquefd.h"
 
 #include <chrono>
 #include <optional>

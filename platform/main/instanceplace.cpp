@@ -1,6 +1,6 @@
 #include "platform/main/instanceplace.h"
 
-#include "platform/main/uniquefd.h"
+#include "platform/core/uniquefd.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "tests/conformance/PngFile.h"
 
-#include "tools/PngErrors.h"
+#include "tests/support/PngErrors.h"
 
 #include <csetjmp>
 #include <cstdio>

@@ -37,6 +37,14 @@ cases=(
   'render/RowConverter.cpp|platform/core/win32.h|render includes a Win32 header'
   'compositor/CompositeLayers.cpp|platform/core/win32.h|compositor includes a Win32 header'
   'pixels/Turns.cpp|psd/PsdDocument.h|pixels includes what it may not'
+  'imagefile/PngWriter.cpp|platform/core/gdi.h|imagefile includes what it may not'
+  'imagefile/BmpWriter.cpp|psd/PsdDocument.h|imagefile includes what it may not'
+  'imagefile/PngIdat.cpp|tools/PictureOutput.h|imagefile includes what it may not'
+  'psd/PsdDocument.cpp|imagefile/PngWriter.h|psd includes what it may not'
+  'render/DisplayBitmap.cpp|imagefile/BmpWriter.h|render includes what it may not'
+  'tools/PictureOutput.cpp|platform/main/commandline.h|tools includes what it may not'
+  'tools/output/StandardInput.cpp|platform/window/window.h|tools includes what it may not'
+  'tools/output/OutputFile.cpp|psd/PsdDocument.h|tools/output includes what it may not'
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r file include words <<<"$entry"

@@ -1,42 +1,15 @@
-// A file of given bytes in a folder of the test process's own inside the
-// system's temporary folder, removed again when the test is done. The folder
-// is made private (mkdtemp), so that another user of a shared /tmp cannot
-// plant a link where a test is about to write.
+// A file of given bytes in the test process's private folder
+// (tests/support/TempFolder.h), removed again when the test is done.
 #pragma once
 
 #include "platform/core/cstring.h"
 #include "tests/support/PsdBuilder.h"
+#include "tests/support/TempFolder.h"
 
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
-
-// The process's private folder, made at first use and removed with what is
-// left in it when the process that made it ends (a forked child leaves it).
-inline const std::filesystem::path& TempFileFolder()
-{
-    struct Folder {
-        Folder() : pid(::getpid())
-        {
-            std::string pattern = (std::filesystem::temp_directory_path() / "quarnel-test-XXXXXX").string();
-            if (::mkdtemp(pattern.data()) != nullptr)
-                path = pattern;
-        }
-        ~Folder()
-        {
-            std::error_code ignored;
-            if (!path.empty() && ::getpid() == pid)
-                std::filesystem::remove_all(path, ignored);
-        }
-        pid_t pid;
-        std::filesystem::path path;
-    };
-    static const Folder folder;
-    return folder.path;
-}
 
 class TempFile {
 public:

@@ -2,9 +2,9 @@
 // the output's temporary file: byte for byte the file that writing the
 // whole bitmap gives, whichever way the load goes, and a load that fails
 // leaves the output as it was.
+#include "imagefile/BmpWriter.h"
 #include "tests/support/RleSection.h"
 #include "tests/tools/ToolTestSupport.h"
-#include "tools/BmpWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -80,9 +80,7 @@ TEST(BmpWhileLoading, WritesTheFileOfTheWholeBitmap)
             FILE* file = std::fopen(expected.c_str(), "wb");
             ASSERT_NE(file, nullptr);
             std::string error;
-            HBITMAP bitmap = platform::BitmapOf(*whole.m_hBitmap);
-            EXPECT_TRUE(WriteBmp(file, *bitmap, error)) << error;
-            DeleteObject(bitmap);
+            EXPECT_TRUE(imagefile::WriteBmp(file, *whole.m_hBitmap, error)) << error;
             std::fclose(file);
         }
         const std::filesystem::path output = folder / "out.bmp";

@@ -1,6 +1,6 @@
 // The all-or-nothing output file: what a replaced file keeps, links,
 // temporary names, and what is left behind when anything fails.
-#include "tools/OutputFile.h"
+#include "tools/output/OutputFile.h"
 
 #include "tests/tools/ToolTestSupport.h"
 

@@ -1,10 +1,10 @@
 // Outputs in folders that other users can write to: another user plays the
 // attacker, planting links and files where we write, and our process is the
 // victim. Skipped where the tests cannot become another user.
-#include "platform/main/uniquefd.h"
+#include "platform/core/uniquefd.h"
 #include "tests/tools/OtherUser.h"
 #include "tests/tools/ToolTestSupport.h"
-#include "tools/OutputFile.h"
+#include "tools/output/OutputFile.h"
 
 #include <cerrno>
 #include <fcntl.h>

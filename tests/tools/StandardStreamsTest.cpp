@@ -1,7 +1,7 @@
 // "-" for the picture on standard output and for a PSD file coming in on
 // standard input, in-process and through the real program's pipes.
 #include "tests/tools/ToolTestSupport.h"
-#include "tools/StandardInput.h"
+#include "tools/output/StandardInput.h"
 
 #include <cstdlib>
 #include <fcntl.h>

@@ -5,6 +5,7 @@
 #include "platform/core/gdi.h"
 #include "tests/conformance/PngFile.h"
 #include "tests/support/BitmapPixels.h"
+#include "tests/support/PictureFileChecks.h"
 #include "tests/support/PsdBuilder.h"
 #include "tools/RenderCommand.h"
 
@@ -180,80 +181,17 @@ private:
     HBITMAP m_hBitmap = nullptr;
 };
 
-// Reads a little-endian number out of a file's bytes.
-inline std::uint32_t LittleU32(const Bytes& bytes, std::size_t at)
-{
-    return static_cast<std::uint32_t>(bytes.at(at)) | static_cast<std::uint32_t>(bytes.at(at + 1)) << 8 |
-           static_cast<std::uint32_t>(bytes.at(at + 2)) << 16 | static_cast<std::uint32_t>(bytes.at(at + 3)) << 24;
-}
-inline std::uint16_t LittleU16(const Bytes& bytes, std::size_t at)
-{
-    return static_cast<std::uint16_t>(bytes.at(at) | bytes.at(at + 1) << 8);
-}
-
-// A BMP file must carry the bitmap's own info header and its pixels, rows
-// bottom-up, blue-green-red, padded with zeros to 4 bytes.
+// The file checks of tests/support/PictureFileChecks.h on the bitmap's
+// picture.
 inline void ExpectBmpMatchesBitmap(const Bytes& bmp, HBITMAP hBitmap)
 {
     ASSERT_NE(hBitmap, nullptr);
-    const BITMAPINFOHEADER& header = hBitmap->header;
-    const std::size_t width = static_cast<std::size_t>(header.biWidth);
-    const std::size_t height = static_cast<std::size_t>(header.biHeight);
-    const std::size_t stride = (width * 3 + 3) / 4 * 4;
-    ASSERT_EQ(bmp.size(), 54 + stride * height);
-    EXPECT_EQ(bmp[0], 'B');
-    EXPECT_EQ(bmp[1], 'M');
-    EXPECT_EQ(LittleU32(bmp, 2), bmp.size()) << "bfSize";
-    EXPECT_EQ(LittleU32(bmp, 6), 0u) << "reserved";
-    EXPECT_EQ(LittleU32(bmp, 10), 54u) << "bfOffBits";
-    EXPECT_EQ(LittleU32(bmp, 14), 40u) << "biSize";
-    EXPECT_EQ(static_cast<LONG>(LittleU32(bmp, 18)), header.biWidth);
-    EXPECT_EQ(static_cast<LONG>(LittleU32(bmp, 22)), header.biHeight) << "positive: bottom-up";
-    EXPECT_EQ(LittleU16(bmp, 26), 1u) << "biPlanes";
-    EXPECT_EQ(LittleU16(bmp, 28), 24u) << "biBitCount";
-    EXPECT_EQ(LittleU32(bmp, 30), header.biCompression);
-    EXPECT_EQ(LittleU32(bmp, 34), header.biSizeImage);
-    EXPECT_EQ(static_cast<LONG>(LittleU32(bmp, 38)), header.biXPelsPerMeter);
-    EXPECT_EQ(static_cast<LONG>(LittleU32(bmp, 42)), header.biYPelsPerMeter);
-    EXPECT_EQ(LittleU32(bmp, 46), header.biClrUsed);
-    EXPECT_EQ(LittleU32(bmp, 50), header.biClrImportant);
-
-    const std::vector<COLORREF> pixels = BitmapPixels(hBitmap);
-    ASSERT_EQ(pixels.size(), width * height);
-    for (std::size_t y = 0; y < height; ++y) {
-        const std::size_t row = 54 + (height - 1 - y) * stride;
-        for (std::size_t x = 0; x < width; ++x) {
-            const COLORREF want = pixels[y * width + x];
-            const std::size_t at = row + x * 3;
-            ASSERT_EQ(RGB(bmp[at + 2], bmp[at + 1], bmp[at]), want) << "pixel (" << x << ", " << y << ")";
-        }
-        for (std::size_t pad = width * 3; pad < stride; ++pad)
-            ASSERT_EQ(bmp[row + pad], 0) << "padding of row " << y;
-    }
+    ExpectBmpMatchesPicture(bmp, *hBitmap);
 }
-
-// A PNG file must hold the bitmap's pixels and, in metres, its resolution.
 inline void ExpectPngMatchesBitmap(const std::filesystem::path& png, HBITMAP hBitmap)
 {
     ASSERT_NE(hBitmap, nullptr);
-    PngPicture picture;
-    std::string error;
-    ASSERT_TRUE(ReadPng(png, picture, error)) << error;
-    const BITMAPINFOHEADER& header = hBitmap->header;
-    ASSERT_EQ(picture.nWidth, static_cast<std::uint32_t>(header.biWidth));
-    ASSERT_EQ(picture.nHeight, static_cast<std::uint32_t>(header.biHeight));
-    ASSERT_TRUE(picture.bHasResolution) << "no pHYs chunk";
-    EXPECT_EQ(picture.nResolutionUnit, kPngUnitMetre);
-    EXPECT_EQ(picture.nXPixelsPerUnit, static_cast<std::uint32_t>(header.biXPelsPerMeter));
-    EXPECT_EQ(picture.nYPixelsPerUnit, static_cast<std::uint32_t>(header.biYPelsPerMeter));
-    const std::vector<COLORREF> pixels = BitmapPixels(hBitmap);
-    ASSERT_EQ(pixels.size(), static_cast<std::size_t>(picture.nWidth) * picture.nHeight);
-    for (std::uint32_t y = 0; y < picture.nHeight; ++y)
-        for (std::uint32_t x = 0; x < picture.nWidth; ++x) {
-            const std::uint8_t* rgb = picture.Pixel(x, y);
-            ASSERT_EQ(RGB(rgb[0], rgb[1], rgb[2]), pixels[static_cast<std::size_t>(y) * picture.nWidth + x])
-                << "pixel (" << x << ", " << y << ")";
-        }
+    ExpectPngMatchesPicture(png, *hBitmap);
 }
 
 // The same checks of a plain picture, through a bitmap over its pixels.

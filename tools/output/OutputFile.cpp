@@ -1,7 +1,7 @@
-#include "tools/OutputFile.h"
+#include "tools/output/OutputFile.h"
 
-#include "tools/OutputFileTarget.h"
-#include "tools/TemporaryFiles.h"
+#include "tools/output/OutputFileTarget.h"
+#include "tools/output/TemporaryFiles.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,17 +1,19 @@
-#include "tools/PngRowFilter.h"
+#include "imagefile/PngRowFilter.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <utility>
 
+namespace imagefile {
+
 namespace {
 
 // Picture row y in red-green-blue order.
-void RgbRow(const GdiBitmap& bitmap, LONG y, BYTE* rgb)
+void RgbRow(const pixels::Picture& picture, std::int32_t y, std::uint8_t* rgb)
 {
-    const BYTE* bgr = bitmap.Row(y);
-    const std::size_t width = static_cast<std::size_t>(bitmap.nWidth);
+    const std::uint8_t* bgr = picture.Row(y);
+    const std::size_t width = static_cast<std::size_t>(picture.nWidth);
     for (std::size_t x = 0; x < width; ++x) {
         rgb[x * 3 + 0] = bgr[x * 3 + 2];
         rgb[x * 3 + 1] = bgr[x * 3 + 1];
@@ -24,26 +26,26 @@ void RgbRow(const GdiBitmap& bitmap, LONG y, BYTE* rgb)
 // are 0 for the first pixel.
 constexpr std::size_t kPixelBytes = 3;
 
-void FilterSub(const BYTE* x, const BYTE*, std::size_t n, BYTE* out)
+void FilterSub(const std::uint8_t* x, const std::uint8_t*, std::size_t n, std::uint8_t* out)
 {
     for (std::size_t i = 0; i < kPixelBytes; ++i)
         out[i] = x[i];
     for (std::size_t i = kPixelBytes; i < n; ++i)
-        out[i] = static_cast<BYTE>(x[i] - x[i - kPixelBytes]);
+        out[i] = static_cast<std::uint8_t>(x[i] - x[i - kPixelBytes]);
 }
 
-void FilterUp(const BYTE* x, const BYTE* b, std::size_t n, BYTE* out)
+void FilterUp(const std::uint8_t* x, const std::uint8_t* b, std::size_t n, std::uint8_t* out)
 {
     for (std::size_t i = 0; i < n; ++i)
-        out[i] = static_cast<BYTE>(x[i] - b[i]);
+        out[i] = static_cast<std::uint8_t>(x[i] - b[i]);
 }
 
-void FilterAverage(const BYTE* x, const BYTE* b, std::size_t n, BYTE* out)
+void FilterAverage(const std::uint8_t* x, const std::uint8_t* b, std::size_t n, std::uint8_t* out)
 {
     for (std::size_t i = 0; i < kPixelBytes; ++i)
-        out[i] = static_cast<BYTE>(x[i] - (b[i] >> 1));
+        out[i] = static_cast<std::uint8_t>(x[i] - (b[i] >> 1));
     for (std::size_t i = kPixelBytes; i < n; ++i)
-        out[i] = static_cast<BYTE>(x[i] - ((x[i - kPixelBytes] + b[i]) >> 1));
+        out[i] = static_cast<std::uint8_t>(x[i] - ((x[i - kPixelBytes] + b[i]) >> 1));
 }
 
 // The predictor as the format defines it, written without branches so that
@@ -60,17 +62,17 @@ inline std::int16_t PaethPredictor(std::int16_t a, std::int16_t b, std::int16_t 
     return pa <= pb && pa <= pc ? a : bOrC;
 }
 
-void FilterPaeth(const BYTE* x, const BYTE* b, std::size_t n, BYTE* out)
+void FilterPaeth(const std::uint8_t* x, const std::uint8_t* b, std::size_t n, std::uint8_t* out)
 {
     for (std::size_t i = 0; i < kPixelBytes; ++i)
-        out[i] = static_cast<BYTE>(x[i] - b[i]); // a = c = 0: the predictor is b
+        out[i] = static_cast<std::uint8_t>(x[i] - b[i]); // a = c = 0: the predictor is b
     for (std::size_t i = kPixelBytes; i < n; ++i)
-        out[i] = static_cast<BYTE>(x[i] - PaethPredictor(x[i - kPixelBytes], b[i], b[i - kPixelBytes]));
+        out[i] = static_cast<std::uint8_t>(x[i] - PaethPredictor(x[i - kPixelBytes], b[i], b[i - kPixelBytes]));
 }
 
 // Sum of the bytes taken as signed values, without sign. Added in 32 bits
 // a stretch at a time, which vectorises, then into the whole.
-std::size_t Cost(const BYTE* bytes, std::size_t n)
+std::size_t Cost(const std::uint8_t* bytes, std::size_t n)
 {
     constexpr std::size_t kStretch = 1 << 16; // 128 each at most: no overflow
     std::size_t sum = 0;
@@ -86,9 +88,9 @@ std::size_t Cost(const BYTE* bytes, std::size_t n)
     return sum;
 }
 
-using FilterFunction = void (*)(const BYTE*, const BYTE*, std::size_t, BYTE*);
+using FilterFunction = void (*)(const std::uint8_t*, const std::uint8_t*, std::size_t, std::uint8_t*);
 
-void FilterNone(const BYTE* x, const BYTE*, std::size_t n, BYTE* out)
+void FilterNone(const std::uint8_t* x, const std::uint8_t*, std::size_t n, std::uint8_t* out)
 {
     for (std::size_t i = 0; i < n; ++i)
         out[i] = x[i];
@@ -98,18 +100,19 @@ constexpr FilterFunction kFilters[5] = {FilterNone, FilterSub, FilterUp, FilterA
 
 // Filters one row into out (type byte included), choosing as told; scratch
 // holds 5 * n bytes for the trial rows of a per-row choice.
-void FilterRow(PngFilterChoice choice, const BYTE* x, const BYTE* b, std::size_t n, BYTE* scratch, BYTE* out)
+void FilterRow(PngFilterChoice choice, const std::uint8_t* x, const std::uint8_t* b, std::size_t n,
+               std::uint8_t* scratch, std::uint8_t* out)
 {
     if (choice != PngFilterChoice::PerRow) {
         const PngFilter type = choice == PngFilterChoice::AlwaysUp ? PngFilter::Up : PngFilter::Paeth;
-        out[0] = static_cast<BYTE>(type);
+        out[0] = static_cast<std::uint8_t>(type);
         kFilters[static_cast<int>(type)](x, b, n, out + 1);
         return;
     }
     int best = 0;
     std::size_t bestCost = 0;
     for (int type = 0; type < 5; ++type) {
-        BYTE* trial = scratch + static_cast<std::size_t>(type) * n;
+        std::uint8_t* trial = scratch + static_cast<std::size_t>(type) * n;
         kFilters[type](x, b, n, trial);
         const std::size_t cost = Cost(trial, n);
         if (type == 0 || cost < bestCost) {
@@ -117,44 +120,46 @@ void FilterRow(PngFilterChoice choice, const BYTE* x, const BYTE* b, std::size_t
             bestCost = cost;
         }
     }
-    out[0] = static_cast<BYTE>(best);
-    const BYTE* chosen = scratch + static_cast<std::size_t>(best) * n;
+    out[0] = static_cast<std::uint8_t>(best);
+    const std::uint8_t* chosen = scratch + static_cast<std::size_t>(best) * n;
     for (std::size_t i = 0; i < n; ++i)
         out[i + 1] = chosen[i];
 }
 
 } // namespace
 
-std::size_t FilteredPngRowSize(const GdiBitmap& bitmap)
+std::size_t FilteredPngRowSize(const pixels::Picture& picture)
 {
-    return 1 + static_cast<std::size_t>(bitmap.nWidth) * kPixelBytes;
+    return 1 + static_cast<std::size_t>(picture.nWidth) * kPixelBytes;
 }
 
-std::size_t FilteredPngSize(const GdiBitmap& bitmap)
+std::size_t FilteredPngSize(const pixels::Picture& picture)
 {
-    return static_cast<std::size_t>(bitmap.nHeight) * FilteredPngRowSize(bitmap);
+    return static_cast<std::size_t>(picture.nHeight) * FilteredPngRowSize(picture);
 }
 
-std::size_t PngFilterScratchSize(LONG width)
+std::size_t PngFilterScratchSize(std::int32_t width)
 {
     return static_cast<std::size_t>(width) * kPixelBytes * 7;
 }
 
-void FilterPngRows(const GdiBitmap& bitmap, PngFilterChoice choice, LONG firstRow, LONG endRow, BYTE* scratch,
-                   BYTE* out)
+void FilterPngRows(const pixels::Picture& picture, PngFilterChoice choice, std::int32_t firstRow, std::int32_t endRow,
+                   std::uint8_t* scratch, std::uint8_t* out)
 {
-    const std::size_t n = static_cast<std::size_t>(bitmap.nWidth) * kPixelBytes;
+    const std::size_t n = static_cast<std::size_t>(picture.nWidth) * kPixelBytes;
     // This row and the one above in picture order, then the trials.
-    BYTE* current = scratch;
-    BYTE* above = current + n;
-    BYTE* trials = above + n;
+    std::uint8_t* current = scratch;
+    std::uint8_t* above = current + n;
+    std::uint8_t* trials = above + n;
     if (firstRow > 0)
-        RgbRow(bitmap, firstRow - 1, above);
+        RgbRow(picture, firstRow - 1, above);
     else
-        std::fill(above, above + n, BYTE{0});
-    for (LONG y = firstRow; y < endRow; ++y) {
-        RgbRow(bitmap, y, current);
+        std::fill(above, above + n, std::uint8_t{0});
+    for (std::int32_t y = firstRow; y < endRow; ++y) {
+        RgbRow(picture, y, current);
         FilterRow(choice, current, above, n, trials, out + static_cast<std::size_t>(y - firstRow) * (n + 1));
         std::swap(current, above);
     }
 }
+
+} // namespace imagefile

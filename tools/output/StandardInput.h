@@ -3,7 +3,7 @@
 // unnamed temporary file, opened again by its name under /proc/self/fd.
 #pragma once
 
-#include "platform/main/uniquefd.h"
+#include "platform/core/uniquefd.h"
 
 #include <string>
 

@@ -1,7 +1,9 @@
-#include "tools/PngChunkDeflate.h"
+#include "imagefile/PngChunkDeflate.h"
 
 #include <algorithm>
 #include <climits>
+
+namespace imagefile {
 
 namespace {
 
@@ -107,7 +109,7 @@ std::size_t PngChunkBound(std::size_t n)
     return n + ((n + 7) >> 3) + ((n + 63) >> 6) + 5 + 16;
 }
 
-void PngZlibHeader(int level, BYTE (&header)[2])
+void PngZlibHeader(int level, std::uint8_t (&header)[2])
 {
     const LevelPlan& plan = PlanOf(level);
     // The level field as zlib fills it: a hint for recompressors only.
@@ -115,10 +117,10 @@ void PngZlibHeader(int level, BYTE (&header)[2])
     const unsigned flevel = search < 2 ? 0 : search < 6 ? 1 : search == 6 ? 2 : 3;
     header[0] = 0x78; // deflate with a 32 KiB window
     const unsigned flags = flevel << 6;
-    header[1] = static_cast<BYTE>(flags + 31 - (header[0] * 256u + flags) % 31);
+    header[1] = static_cast<std::uint8_t>(flags + 31 - (header[0] * 256u + flags) % 31);
 }
 
-ChunkDeflater::ChunkDeflater(int level, BYTE* memory) : m_nLevel(level), m_pMemory(memory)
+ChunkDeflater::ChunkDeflater(int level, std::uint8_t* memory) : m_nLevel(level), m_pMemory(memory)
 {
     m_stream.zalloc = Allocate;
     m_stream.zfree = Free;
@@ -142,13 +144,13 @@ voidpf ChunkDeflater::Allocate(voidpf opaque, uInt items, uInt size)
     const std::size_t bytes = (static_cast<std::size_t>(items) * size + kAlignment - 1) / kAlignment * kAlignment;
     if (bytes > kPngDeflaterBytes - self->m_nUsed)
         return Z_NULL;
-    BYTE* at = self->m_pMemory + self->m_nUsed;
+    std::uint8_t* at = self->m_pMemory + self->m_nUsed;
     self->m_nUsed += bytes;
     return at;
 }
 
-std::size_t ChunkDeflater::Deflate(Search search, const BYTE* data, std::size_t n, std::size_t dictionaryBytes,
-                                   int flush, BYTE* out, std::size_t capacity)
+std::size_t ChunkDeflater::Deflate(Search search, const std::uint8_t* data, std::size_t n, std::size_t dictionaryBytes,
+                                   int flush, std::uint8_t* out, std::size_t capacity)
 {
     if (n > UINT_MAX || capacity > UINT_MAX || dictionaryBytes > kPngDictionaryBytes)
         return 0;
@@ -172,8 +174,9 @@ std::size_t ChunkDeflater::Deflate(Search search, const BYTE* data, std::size_t 
     return capacity - m_stream.avail_out;
 }
 
-std::size_t ChunkDeflater::Smallest(const Search* searches, std::size_t count, std::size_t always, const BYTE* data,
-                                    std::size_t n, std::size_t dictionaryBytes, int flush, BYTE* out)
+std::size_t ChunkDeflater::Smallest(const Search* searches, std::size_t count, std::size_t always,
+                                    const std::uint8_t* data, std::size_t n, std::size_t dictionaryBytes, int flush,
+                                    std::uint8_t* out)
 {
     // Each try overwrites out, so the best is made again unless it came
     // last: the searches go cheapest first and the likeliest winner last.
@@ -195,8 +198,8 @@ std::size_t ChunkDeflater::Smallest(const Search* searches, std::size_t count, s
     return best + 1 == tried ? bestSize : Deflate(searches[best], data, n, dictionaryBytes, flush, out, capacity);
 }
 
-int ChunkDeflater::SamplesFavourRuns(Search runs, Search sample, const BYTE* data, std::size_t n,
-                                     std::size_t dictionaryBytes, BYTE* out)
+int ChunkDeflater::SamplesFavourRuns(Search runs, Search sample, const std::uint8_t* data, std::size_t n,
+                                     std::size_t dictionaryBytes, std::uint8_t* out)
 {
     const std::size_t capacity = PngChunkBound(n);
     std::size_t byRuns = 0;
@@ -215,7 +218,8 @@ int ChunkDeflater::SamplesFavourRuns(Search runs, Search sample, const BYTE* dat
     return byRuns >= kSampleTells && bySearch * 100 >= byRuns * PlanOf(m_nLevel).nSearchMustReach ? 1 : 0;
 }
 
-std::size_t ChunkDeflater::Compress(const BYTE* data, std::size_t n, std::size_t dictionaryBytes, bool last, BYTE* out)
+std::size_t ChunkDeflater::Compress(const std::uint8_t* data, std::size_t n, std::size_t dictionaryBytes, bool last,
+                                    std::uint8_t* out)
 {
     const LevelPlan& plan = PlanOf(m_nLevel);
     const Search runs{1, Z_RLE};
@@ -244,3 +248,5 @@ std::size_t ChunkDeflater::Compress(const BYTE* data, std::size_t n, std::size_t
     }
     return 0;
 }
+
+} // namespace imagefile

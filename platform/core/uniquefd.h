@@ -1,4 +1,7 @@
-// A file descriptor that closes itself.
+// A file descriptor that closes itself when it goes, for whatever opens
+// files and sockets (the converter's output files, the single-instance
+// channel); here below the windows, so that the converter, built without
+// them, has it too. -1 (IsOpen false) holds none.
 #pragma once
 
 #include <unistd.h>

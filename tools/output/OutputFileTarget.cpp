@@ -1,4 +1,4 @@
-#include "tools/OutputFileTarget.h"
+#include "tools/output/OutputFileTarget.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,4 +1,4 @@
-#include "tools/StandardInput.h"
+#include "tools/output/StandardInput.h"
 
 #include <cerrno>
 #include <cstring>

@@ -6,7 +6,7 @@
 // A target that is a symbolic link is written at the file the link leads
 // to, so the link stays, except where the link may be another user's trap:
 // in a shared folder (sticky, writable by everyone) only links of our own
-// or of the folder's owner are followed (tools/OutputFileTarget.h). A file
+// or of the folder's owner are followed (tools/output/OutputFileTarget.h). A file
 // of our own that is replaced keeps its permission bits and its group
 // where the process may set it; another user's file is replaced by a file
 // with a new file's mode. Hard links to a replaced file keep the old

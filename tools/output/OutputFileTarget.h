@@ -9,7 +9,7 @@
 // not our own.
 #pragma once
 
-#include "platform/main/uniquefd.h"
+#include "platform/core/uniquefd.h"
 
 #include <filesystem>
 #include <string>

@@ -1,14 +1,17 @@
-// PNG row filtering (filter method 0) of a 24-bit display bitmap: each
-// picture row, turned from the bitmap's blue-green-red into red-green-blue,
+// PNG row filtering (filter method 0) of a 3-byte picture: each picture
+// row, turned from the picture's blue-green-red into red-green-blue,
 // becomes one filter-type byte and the filtered bytes, ready for deflate.
 #pragma once
 
-#include "platform/core/gdi.h"
+#include "pixels/Picture.h"
 
 #include <cstddef>
+#include <cstdint>
+
+namespace imagefile {
 
 // The five filter types a row may carry.
-enum class PngFilter : BYTE { None = 0, Sub = 1, Up = 2, Average = 3, Paeth = 4 };
+enum class PngFilter : std::uint8_t { None = 0, Sub = 1, Up = 2, Average = 3, Paeth = 4 };
 
 // How the filter of each row is chosen: one type for every row, or per row
 // the type whose output has the smallest sum of absolute values (taken as
@@ -21,18 +24,20 @@ enum class PngFilter : BYTE { None = 0, Sub = 1, Up = 2, Average = 3, Paeth = 4 
 enum class PngFilterChoice { PerRow, AlwaysUp, AlwaysPaeth };
 
 // Bytes the filtered picture takes: a type byte and 3 bytes a pixel per row.
-std::size_t FilteredPngSize(const GdiBitmap& bitmap);
+std::size_t FilteredPngSize(const pixels::Picture& picture);
 
 // Bytes of one filtered row: the type byte and the row's pixels.
-std::size_t FilteredPngRowSize(const GdiBitmap& bitmap);
+std::size_t FilteredPngRowSize(const pixels::Picture& picture);
 
 // Bytes of working memory FilterPngRows needs: two rows in picture order
 // and the trial rows of a per-row choice.
-std::size_t PngFilterScratchSize(LONG width);
+std::size_t PngFilterScratchSize(std::int32_t width);
 
-// Writes rows [firstRow, endRow) of the bitmap into out, row firstRow
+// Writes rows [firstRow, endRow) of the picture into out, row firstRow
 // first, each FilteredPngRowSize bytes; scratch holds PngFilterScratchSize
 // bytes. Bands of rows may be filtered at the same time, each with its own
 // scratch.
-void FilterPngRows(const GdiBitmap& bitmap, PngFilterChoice choice, LONG firstRow, LONG endRow, BYTE* scratch,
-                   BYTE* out);
+void FilterPngRows(const pixels::Picture& picture, PngFilterChoice choice, std::int32_t firstRow, std::int32_t endRow,
+                   std::uint8_t* scratch, std::uint8_t* out);
+
+} // namespace imagefile

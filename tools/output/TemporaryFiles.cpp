@@ -1,4 +1,4 @@
-#include "tools/TemporaryFiles.h"
+#include "tools/output/TemporaryFiles.h"
 
 #include <atomic>
 #include <cerrno>

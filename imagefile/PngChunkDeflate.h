@@ -6,10 +6,11 @@
 // thread that made it.
 #pragma once
 
-#include "platform/core/win32.h"
-
 #include <cstddef>
+#include <cstdint>
 #include <zlib.h>
+
+namespace imagefile {
 
 // Bytes of the deflate history a chunk is primed with.
 constexpr std::size_t kPngDictionaryBytes = 32 * 1024;
@@ -22,13 +23,13 @@ constexpr std::size_t kPngDeflaterBytes = 400 * 1024;
 std::size_t PngChunkBound(std::size_t n);
 
 // The zlib header's two bytes for a level of the writer (1 to 12).
-void PngZlibHeader(int level, BYTE (&header)[2]);
+void PngZlibHeader(int level, std::uint8_t (&header)[2]);
 
 class ChunkDeflater {
 public:
     // memory (kPngDeflaterBytes, 16-byte aligned) holds the zlib stream and
     // outlives the deflater. Valid() tells whether the stream was made.
-    ChunkDeflater(int level, BYTE* memory);
+    ChunkDeflater(int level, std::uint8_t* memory);
     ~ChunkDeflater();
     ChunkDeflater(const ChunkDeflater&) = delete;
     ChunkDeflater& operator=(const ChunkDeflater&) = delete;
@@ -38,7 +39,8 @@ public:
     // Compresses n bytes at data, primed with the dictionaryBytes before
     // data, into out (PngChunkBound(n) bytes); the last chunk closes the
     // stream. The compressed size, or 0 when zlib failed.
-    std::size_t Compress(const BYTE* data, std::size_t n, std::size_t dictionaryBytes, bool last, BYTE* out);
+    std::size_t Compress(const std::uint8_t* data, std::size_t n, std::size_t dictionaryBytes, bool last,
+                         std::uint8_t* out);
 
     // How zlib looks for repeats: its level and strategy, and for a
     // shortened search the most candidates it weighs at each byte (0: the
@@ -50,24 +52,26 @@ public:
     };
 
 private:
-    std::size_t Deflate(Search search, const BYTE* data, std::size_t n, std::size_t dictionaryBytes, int flush,
-                        BYTE* out, std::size_t capacity);
+    std::size_t Deflate(Search search, const std::uint8_t* data, std::size_t n, std::size_t dictionaryBytes, int flush,
+                        std::uint8_t* out, std::size_t capacity);
     // The smallest of the searches' output, left in out; 0 when zlib failed.
     // The searches from always on are tried only while the best so far is
     // small beside n.
-    std::size_t Smallest(const Search* searches, std::size_t count, std::size_t always, const BYTE* data, std::size_t n,
-                         std::size_t dictionaryBytes, int flush, BYTE* out);
+    std::size_t Smallest(const Search* searches, std::size_t count, std::size_t always, const std::uint8_t* data,
+                         std::size_t n, std::size_t dictionaryBytes, int flush, std::uint8_t* out);
     // 1 when samples of the n bytes at data say runs alone will do, 0 when
     // the full search may win, -1 when zlib failed; out is scratch.
-    int SamplesFavourRuns(Search runs, Search sample, const BYTE* data, std::size_t n, std::size_t dictionaryBytes,
-                          BYTE* out);
+    int SamplesFavourRuns(Search runs, Search sample, const std::uint8_t* data, std::size_t n,
+                          std::size_t dictionaryBytes, std::uint8_t* out);
 
     static voidpf Allocate(voidpf opaque, uInt items, uInt size);
     static void Free(voidpf, voidpf) {}
 
     const int m_nLevel;
-    BYTE* m_pMemory;
+    std::uint8_t* m_pMemory;
     std::size_t m_nUsed = 0;
     z_stream m_stream{};
     bool m_bValid = false;
 };
+
+} // namespace imagefile
