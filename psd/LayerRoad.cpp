@@ -1,6 +1,7 @@
 #include "psd/LayerRoad.h"
 
 #include "psd/BandTarget.h"
+#include "psd/BigEndian.h"
 #include "psd/LayerChannels.h"
 #include "psd/LayerSectionReader.h"
 #include "psd/LoadMemory.h"
@@ -187,7 +188,7 @@ bool HoldsImageData(FILE* stream, off_t imageDataStart, const SampleGeometry& ge
     if (fseeko(stream, imageDataStart, SEEK_SET) != 0 || std::fread(code, 1, 2, stream) != 2)
         return false;
     const std::int64_t left = BytesLeftInStream(stream);
-    const std::int16_t compression = static_cast<std::int16_t>((code[0] << 8) | code[1]);
+    const std::int16_t compression = BigEndian::ToInt16(code);
     if (compression != Compression::kRaw && compression != Compression::kRunLength)
         return false;
     return left >= 0 && left >= FewestImageDataBytes(geometry, height, compression == Compression::kRunLength);
