@@ -1,3 +1,4 @@
-# The ground floor: plain pictures, the thread pool and the ordered hand-over.
+# The ground floor: plain pictures, the thread pool, the ordered hand-over
+# and the resample room.
 quarnel_test(pixels_tests pixels/PictureTest.cpp pixels/ThreadPoolTest.cpp pixels/WorkPoolTest.cpp
-  pixels/TurnsTest.cpp LIBS quarnel_pixels)
+  pixels/TurnsTest.cpp pixels/BoxFilterTest.cpp pixels/ScaleDownTest.cpp LIBS quarnel_pixels)

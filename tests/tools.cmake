@@ -9,7 +9,7 @@ quarnel_test(tools_tests
   tools/ImageWritersTest.cpp
   tools/OutputFileTest.cpp
   tools/SharedFolderOutputTest.cpp
-  tools/ScaleDownTest.cpp
+  tools/ThumbnailRowsTest.cpp
   tools/BmpWhileLoadingTest.cpp
   tools/ThumbnailLoadTest.cpp
   tools/RenderCommandTest.cpp

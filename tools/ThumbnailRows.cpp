@@ -29,7 +29,7 @@ std::uint64_t CThumbnailRows::HeldBytes(std::int32_t nWidth, std::int32_t nHeigh
     LONG width = 0;
     LONG height = 0;
     ScaledSize(nWidth, nHeight, m_nLongest, width, height);
-    return ScaleDownBytes(width, height) + CBoxScaler::ScalerBytes(nWidth, width);
+    return ScaleDownBytes(width, height) + pixels::CBoxScaler::ScalerBytes(nWidth, width, height);
 }
 
 bool CThumbnailRows::Begin(std::int32_t nWidth, std::int32_t nHeight, std::int32_t nHorizontalResolution,
@@ -46,7 +46,7 @@ bool CThumbnailRows::Begin(std::int32_t nWidth, std::int32_t nHeight, std::int32
         return false;
     m_nSourceWidth = nWidth;
     try {
-        m_scaler = std::make_unique<CBoxScaler>(nWidth, nHeight, *m_hThumbnail);
+        m_scaler = std::make_unique<pixels::CBoxScaler>(nWidth, nHeight, *m_hThumbnail);
     } catch (const std::bad_alloc&) {
         return false;
     }

@@ -1,9 +1,9 @@
 // The thumbnail scaled from the rows of a banded load as they come, so that
-// a large picture is never held whole: the box filter of tools/ScaleDown.h
-// with the same sums and rounding, so the result is the same as scaling the
-// whole bitmap.
+// a large picture is never held whole: the box filter of pixels/BoxScaler.h,
+// the same average as scaling the whole bitmap (tools/ScaleDown.h).
 #pragma once
 
+#include "pixels/BoxScaler.h"
 #include "psd/DisplayRowSink.h"
 #include "tools/ScaleDown.h"
 
@@ -28,5 +28,5 @@ private:
     const LONG m_nLongest;
     std::int32_t m_nSourceWidth = 0;
     HBITMAP m_hThumbnail = nullptr;
-    std::unique_ptr<CBoxScaler> m_scaler;
+    std::unique_ptr<pixels::CBoxScaler> m_scaler;
 };

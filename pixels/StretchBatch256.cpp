@@ -1,6 +1,6 @@
 // The batched average on AVX2: eight destination rows a batch, one 256-bit
 // vector holding one value of each. The same steps as the AVX-512 kernel.
-#include "platform/core/stretchbatchkernels.h"
+#include "pixels/StretchBatchKernels.h"
 
 #include <algorithm>
 #include <vector>
@@ -9,18 +9,12 @@
 #include <immintrin.h>
 #endif
 
-namespace platform {
+namespace pixels {
 
 #if defined(QUARNEL_BATCH_VECTORS)
 
 #define QUARNEL_AVX2 __attribute__((target("avx2,fma")))
 #define QUARNEL_AVX2_INLINE __attribute__((target("avx2,fma"), always_inline)) inline
-
-bool HasAvx2()
-{
-    static const bool bHas = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    return bHas;
-}
 
 namespace {
 
@@ -50,9 +44,9 @@ QUARNEL_AVX2_INLINE void Transpose(__m256i r[8])
 
 // The column sums [0, n) of one destination row from its source rows, as
 // the AVX-512 kernel makes them, sixteen at a time; the last few one by one.
-QUARNEL_AVX2 void SumRow(std::uint32_t* out, const BYTE* const* rows, const Span& span, std::size_t n)
+QUARNEL_AVX2 void SumRow(std::uint32_t* out, const std::uint8_t* const* rows, const Span& span, std::size_t n)
 {
-    const LONG count = span.nCount;
+    const std::int32_t count = span.nCount;
     const std::uint32_t lastWeight = count > 1 ? span.nLastWeight : 0;
     const __m256i wFirst = _mm256_set1_epi32(static_cast<int>(span.nFirstWeight));
     const __m256i wMiddle = _mm256_set1_epi32(static_cast<int>(span.nMiddleWeight));
@@ -60,10 +54,10 @@ QUARNEL_AVX2 void SumRow(std::uint32_t* out, const BYTE* const* rows, const Span
     std::size_t k = 0;
     for (; k + 16 <= n; k += 16) {
         if (k % 64 == 0)
-            for (LONG i = 0; i < count; ++i)
+            for (std::int32_t i = 0; i < count; ++i)
                 _mm_prefetch(reinterpret_cast<const char*>(rows[i] + k + kPrefetch), _MM_HINT_T0);
         __m256i middle = _mm256_setzero_si256();
-        for (LONG i = 1; i + 1 < count; ++i)
+        for (std::int32_t i = 1; i + 1 < count; ++i)
             middle = _mm256_add_epi16(
                 middle, _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[i] + k))));
         const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[0] + k));
@@ -80,7 +74,7 @@ QUARNEL_AVX2 void SumRow(std::uint32_t* out, const BYTE* const* rows, const Span
     }
     for (; k < n; ++k) {
         std::uint32_t middle = 0;
-        for (LONG i = 1; i + 1 < count; ++i)
+        for (std::int32_t i = 1; i + 1 < count; ++i)
             middle += rows[i][k];
         out[k] = span.nFirstWeight * rows[0][k] + span.nMiddleWeight * middle + lastWeight * rows[count - 1][k];
     }
@@ -114,28 +108,28 @@ QUARNEL_AVX2_INLINE __m256i AverageChannel(const std::uint32_t* at, const BatchT
     return _mm256_set_m128i(levels[1], levels[0]);
 }
 
-QUARNEL_AVX2 void AverageBatch(const Stretch& st, const BatchColumns& table, std::size_t r0, std::size_t nRows,
+QUARNEL_AVX2 void AverageBatch(const StretchJob& job, const BatchColumns& table, std::size_t r0, std::size_t nRows,
                                BatchBuffers& buffers, std::size_t stride)
 {
     const __m256d middleWeight = _mm256_set1_pd(table.fMiddle);
-    const __m256d inverse = _mm256_set1_pd(st.fInverse);
+    const __m256d inverse = _mm256_set1_pd(job.quotient.fInverse);
     const __m256d half = _mm256_set1_pd(kHalfUp);
     const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const std::size_t low = static_cast<std::size_t>(st.columns.nLow) * 3;
-    const BYTE* rows[kMostRowsSummed];
+    const std::size_t low = static_cast<std::size_t>(job.columns.nLow) * 3;
+    const std::uint8_t* rows[kMostRowsSummed];
     for (std::size_t w = 0; w < table.wide.size(); ++w) {
         const ColumnRange& wide = table.wide[w];
         const std::size_t n = wide.nHigh - wide.nLow;
         for (std::size_t b = 0; b < nRows; ++b) {
-            const Span& span = st.rows.spans[r0 + b];
+            const Span& span = job.rows.spans[r0 + b];
             std::uint32_t* out = buffers.sums.data() + b * stride;
             if (span.nCount == 0) {
                 std::fill(out, out + n, 0u);
                 continue;
             }
-            for (LONG i = 0; i < span.nCount; ++i)
-                rows[i] = st.source->Row(span.nFirst + i) + low + wide.nLow;
+            for (std::int32_t i = 0; i < span.nCount; ++i)
+                rows[i] = job.pSource->Row(span.nFirst + i) + low + wide.nLow;
             SumRow(out, rows, span, n);
         }
         for (const ColumnRange& narrow : table.narrow[w]) {
@@ -174,29 +168,24 @@ QUARNEL_AVX2 void AverageBatch(const Stretch& st, const BatchColumns& table, std
             }
         }
     }
-    CopyBatchRows(st, table, r0, nRows, buffers);
+    CopyBatchRows(job, table, r0, nRows, buffers);
 }
 
 } // namespace
 
-void AverageBatches256(const Stretch& st, std::size_t begin, std::size_t end)
+void AverageBatches256(const StretchJob& job, std::size_t begin, std::size_t end)
 {
-    const BatchColumns& table = *st.pBatch;
+    const BatchColumns& table = *job.pBatch;
     thread_local BatchBuffers buffers;
     const std::size_t stride = FitBuffers(buffers, table, kRows);
     for (std::size_t r = begin; r < end; r += kRows)
-        AverageBatch(st, table, r, std::min(kRows, end - r), buffers, stride);
+        AverageBatch(job, table, r, std::min(kRows, end - r), buffers, stride);
 }
 
 #else
-
-bool HasAvx2()
-{
-    return false;
-}
 
 void AverageBatches256(const Stretch&, std::size_t, std::size_t) {}
 
 #endif
 
-} // namespace platform
+} // namespace pixels

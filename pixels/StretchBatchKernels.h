@@ -2,7 +2,7 @@
 // integers set, their buffers, and their entry points, one a width.
 #pragma once
 
-#include "platform/core/stretchbatch.h"
+#include "pixels/StretchBatch.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,10 +13,10 @@
 #define QUARNEL_BATCH_VECTORS 1
 #endif
 
-namespace platform {
+namespace pixels {
 
 // Rows between the first and last that 16-bit sums can add: 257 x 255 fits.
-constexpr LONG kMostRowsSummed = 259;
+constexpr std::int32_t kMostRowsSummed = 259;
 // The largest weight of a first or last row: the AVX-512 kernel multiplies
 // them in signed 16 bits. A row weighs at most the destination's height, so
 // only a destination more than 32767 rows tall goes past it.
@@ -55,22 +55,16 @@ inline std::size_t FitBuffers(BatchBuffers& buffers, const BatchColumns& table, 
 }
 
 // Copies a batch's pixels into its destination rows.
-inline void CopyBatchRows(const Stretch& st, const BatchColumns& table, std::size_t r0, std::size_t nRows,
+inline void CopyBatchRows(const StretchJob& job, const BatchColumns& table, std::size_t r0, std::size_t nRows,
                           const BatchBuffers& buffers)
 {
     const std::size_t width = table.taps.size();
     for (std::size_t b = 0; b < nRows; ++b)
-        std::memcpy(DestRow(st, r0 + b), buffers.pixels.data() + b * width, width * 4);
+        std::memcpy(DestRow(job, r0 + b), buffers.pixels.data() + b * width, width * 4);
 }
 
-// Whether the processor (and the system) run each kernel.
-bool HasAvx512();
-bool HasAvx2();
-// AVX-512's byte permutes and 16-bit dot products too.
-bool HasAvx512Vbmi();
-
 // Destination rows [begin, end) of a stretch whose pBatch is set.
-void AverageBatches512(const Stretch& st, std::size_t begin, std::size_t end);
-void AverageBatches256(const Stretch& st, std::size_t begin, std::size_t end);
+void AverageBatches512(const StretchJob& job, std::size_t begin, std::size_t end);
+void AverageBatches256(const StretchJob& job, std::size_t begin, std::size_t end);
 
-} // namespace platform
+} // namespace pixels

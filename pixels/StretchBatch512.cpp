@@ -1,6 +1,6 @@
 // The batched average on AVX-512: sixteen destination rows a batch, one
 // 512-bit vector holding one value of each.
-#include "platform/core/stretchbatchkernels.h"
+#include "pixels/StretchBatchKernels.h"
 
 #include <algorithm>
 #include <vector>
@@ -14,7 +14,7 @@
 #include <immintrin.h>
 #endif
 
-namespace platform {
+namespace pixels {
 
 #if defined(QUARNEL_BATCH_VECTORS)
 
@@ -24,24 +24,6 @@ namespace platform {
 namespace {
 
 constexpr std::size_t kRows = 16;
-
-} // namespace
-
-bool HasAvx512()
-{
-    static const bool bHas = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                             __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
-    return bHas;
-}
-
-bool HasAvx512Vbmi()
-{
-    static const bool bHas =
-        HasAvx512() && __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vnni");
-    return bHas;
-}
-
-namespace {
 
 // Sixteen rows of sixteen 32-bit values turned on their side: value i of
 // row j becomes value j of row i.
@@ -79,15 +61,16 @@ QUARNEL_AVX512_INLINE void Transpose(__m512i r[16])
 // 32; the first and last rows' bytes paired value by value, (first, last),
 // and weighted in one multiply-add. Bytes past `mask` read as 0 and are
 // never touched.
-QUARNEL_AVX512_INLINE void SumRowBlock(std::uint32_t* out, const BYTE* const* rows, LONG count, std::size_t k,
-                                       __mmask64 mask, __m512i wPair, __m512i wMiddle, const __m512i pairs[2])
+QUARNEL_AVX512_INLINE void SumRowBlock(std::uint32_t* out, const std::uint8_t* const* rows, std::int32_t count,
+                                       std::size_t k, __mmask64 mask, __m512i wPair, __m512i wMiddle,
+                                       const __m512i pairs[2])
 {
     const auto low = static_cast<__mmask32>(mask);
     const auto high = static_cast<__mmask32>(mask >> 32);
-    for (LONG i = 0; i < count; ++i)
+    for (std::int32_t i = 0; i < count; ++i)
         _mm_prefetch(reinterpret_cast<const char*>(rows[i] + k + kPrefetch), _MM_HINT_T0);
     __m512i middle[2] = {_mm512_setzero_si512(), _mm512_setzero_si512()};
-    for (LONG i = 1; i + 1 < count; ++i) {
+    for (std::int32_t i = 1; i + 1 < count; ++i) {
         middle[0] = _mm512_add_epi16(middle[0], _mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(low, rows[i] + k)));
         middle[1] = _mm512_add_epi16(middle[1], _mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(high, rows[i] + k + 32)));
     }
@@ -112,9 +95,9 @@ QUARNEL_AVX512_INLINE void SumRowBlock(std::uint32_t* out, const BYTE* const* ro
 
 // The column sums [0, n) of one destination row, and 0 up to the next
 // multiple of 64.
-QUARNEL_AVX512 void SumRow(std::uint32_t* out, const BYTE* const* rows, const Span& span, std::size_t n)
+QUARNEL_AVX512 void SumRow(std::uint32_t* out, const std::uint8_t* const* rows, const Span& span, std::size_t n)
 {
-    const LONG count = span.nCount;
+    const std::int32_t count = span.nCount;
     // A single row is its own last: its weight is counted once.
     const std::uint32_t lastWeight = count > 1 ? span.nLastWeight : 0;
     const __m512i wPair = _mm512_set1_epi32(static_cast<int>(lastWeight << 16 | span.nFirstWeight));
@@ -161,27 +144,27 @@ QUARNEL_AVX512_INLINE __m512i AverageChannel(const std::uint32_t* at, const Batc
     return _mm512_inserti64x4(_mm512_castsi256_si512(levels[0]), levels[1], 1);
 }
 
-QUARNEL_AVX512 void AverageBatch(const Stretch& st, const BatchColumns& table, std::size_t r0, std::size_t nRows,
+QUARNEL_AVX512 void AverageBatch(const StretchJob& job, const BatchColumns& table, std::size_t r0, std::size_t nRows,
                                  BatchBuffers& buffers, std::size_t stride)
 {
     const __m512d middleWeight = _mm512_set1_pd(table.fMiddle);
-    const __m512d inverse = _mm512_set1_pd(st.fInverse);
+    const __m512d inverse = _mm512_set1_pd(job.quotient.fInverse);
     const __m512d half = _mm512_set1_pd(kHalfUp);
     const __m512i opaque = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
-    const std::size_t low = static_cast<std::size_t>(st.columns.nLow) * 3;
-    const BYTE* rows[kMostRowsSummed];
+    const std::size_t low = static_cast<std::size_t>(job.columns.nLow) * 3;
+    const std::uint8_t* rows[kMostRowsSummed];
     for (std::size_t w = 0; w < table.wide.size(); ++w) {
         const ColumnRange& wide = table.wide[w];
         const std::size_t n = wide.nHigh - wide.nLow;
         for (std::size_t b = 0; b < nRows; ++b) {
-            const Span& span = st.rows.spans[r0 + b];
+            const Span& span = job.rows.spans[r0 + b];
             std::uint32_t* out = buffers.sums.data() + b * stride;
             if (span.nCount == 0) {
                 std::fill(out, out + n, 0u);
                 continue;
             }
-            for (LONG i = 0; i < span.nCount; ++i)
-                rows[i] = st.source->Row(span.nFirst + i) + low + wide.nLow;
+            for (std::int32_t i = 0; i < span.nCount; ++i)
+                rows[i] = job.pSource->Row(span.nFirst + i) + low + wide.nLow;
             SumRow(out, rows, span, n);
         }
         for (const ColumnRange& narrow : table.narrow[w]) {
@@ -217,34 +200,24 @@ QUARNEL_AVX512 void AverageBatch(const Stretch& st, const BatchColumns& table, s
             }
         }
     }
-    CopyBatchRows(st, table, r0, nRows, buffers);
+    CopyBatchRows(job, table, r0, nRows, buffers);
 }
 
 } // namespace
 
-void AverageBatches512(const Stretch& st, std::size_t begin, std::size_t end)
+void AverageBatches512(const StretchJob& job, std::size_t begin, std::size_t end)
 {
-    const BatchColumns& table = *st.pBatch;
+    const BatchColumns& table = *job.pBatch;
     thread_local BatchBuffers buffers;
     const std::size_t stride = FitBuffers(buffers, table, kRows);
     for (std::size_t r = begin; r < end; r += kRows)
-        AverageBatch(st, table, r, std::min(kRows, end - r), buffers, stride);
+        AverageBatch(job, table, r, std::min(kRows, end - r), buffers, stride);
 }
 
 #else
-
-bool HasAvx512()
-{
-    return false;
-}
-
-bool HasAvx512Vbmi()
-{
-    return false;
-}
 
 void AverageBatches512(const Stretch&, std::size_t, std::size_t) {}
 
 #endif
 
-} // namespace platform
+} // namespace pixels

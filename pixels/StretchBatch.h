@@ -6,30 +6,19 @@
 // pixel.
 #pragma once
 
-#include "platform/core/stretchjob.h"
+#include "pixels/StretchJob.h"
+#include "pixels/StretchKernel.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-namespace platform {
+namespace pixels {
 
 // Destination rows worked together (eight with AVX2, sixteen with AVX-512);
 // bands of rows given to threads are best a multiple of it.
 constexpr std::size_t kBatchRows = 16;
-
-// The widest vectors the averages into a surface use: AVX-512 with byte
-// permutes and 16-bit dot products runs the row kernel of stretchpermute.h,
-// the others the batches.
-enum class BatchVectors { None, Avx2, Avx512, Avx512Vbmi };
-
-// The widest vectors later stretches may use, at most what the processor
-// has: tests run each kernel with it.
-void LimitBatchVectors(BatchVectors most);
-
-// The widest vectors this processor has, within that limit.
-BatchVectors UsableBatchVectors();
 
 // What one destination column reads of a row's column sums: the values from
 // nFirst (counted from the axis's first source column, three a pixel), one
@@ -49,8 +38,8 @@ struct ColumnRange {
 };
 
 struct BatchColumns {
-    BatchVectors vectors = BatchVectors::None;
-    std::vector<BatchTap> taps; // one a destination column
+    StretchKernel kernel = StretchKernel::kBatchAvx2; // the batch kernel the tables are made for
+    std::vector<BatchTap> taps;                       // one a destination column
     double fMiddle = 0;
     // The columns in pieces whose column sums stay in the near caches: the
     // rows are summed a wide piece at a time, and turned a narrow piece
@@ -62,12 +51,12 @@ struct BatchColumns {
     std::size_t nMostColumns = 0;      // the most columns of a narrow piece
 };
 
-// The batched average's tables, or null when it cannot take the stretch:
-// no AVX2, not 3-byte pixels into 4-byte ones, not averaged, or a sum or a
-// weight that would not fit its integers.
-std::unique_ptr<BatchColumns> MakeBatchColumns(const Stretch& st);
+// The tables of the batch kernel (kBatchAvx2 or kBatchAvx512), or null
+// when it cannot take the stretch: not 3-byte pixels into 4-byte ones, not
+// averaged, or a sum or a weight that would not fit its integers.
+std::unique_ptr<BatchColumns> MakeBatchColumns(const StretchJob& job, StretchKernel kernel);
 
 // Destination rows [begin, end) of a stretch whose pBatch is set.
-void AverageInBatches(const Stretch& st, std::size_t begin, std::size_t end);
+void AverageInBatches(const StretchJob& job, std::size_t begin, std::size_t end);
 
-} // namespace platform
+} // namespace pixels
