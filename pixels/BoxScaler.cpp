@@ -32,6 +32,7 @@ CBoxScaler::CBoxScaler(std::int32_t sourceWidth, std::int32_t sourceHeight, Pict
     for (const Span& span : m_rows.spans)
         mostMiddle = std::max<std::int64_t>(mostMiddle, span.nCount - 2);
     const std::size_t values = static_cast<std::size_t>(sourceWidth) * 3;
+    m_first.assign(values, 0);
     // A sum down is at most 255 x the rows' divisor.
     if (std::uint64_t{255} * m_rows.nDivisor <= std::numeric_limits<std::uint32_t>::max())
         m_narrowSums.assign(values, 0);
@@ -47,11 +48,11 @@ CBoxScaler::CBoxScaler(std::int32_t sourceWidth, std::int32_t sourceHeight, Pict
 
 std::uint64_t CBoxScaler::ScalerBytes(std::int32_t sourceWidth, std::int32_t width, std::int32_t height)
 {
-    // The sums down and the middle rows' sums (at most 8 + 8 bytes a
-    // channel), both axes' tables and the record.
+    // The first row's bytes, the sums down and the middle rows' sums (at
+    // most 1 + 8 + 8 bytes a channel), both axes' tables and the record.
     constexpr std::uint64_t kRecordBytes = 4096;
     const auto positive = [](std::int32_t n) { return static_cast<std::uint64_t>(std::max(n, 0)); };
-    return positive(sourceWidth) * 3 * 16 + (positive(width) + positive(height)) * sizeof(Span) + kRecordBytes;
+    return positive(sourceWidth) * 3 * 17 + (positive(width) + positive(height)) * sizeof(Span) + kRecordBytes;
 }
 
 template <typename Sum, typename Middle>
@@ -65,16 +66,20 @@ void CBoxScaler::Add(const std::uint8_t* bgr, std::vector<Sum>& sums, std::vecto
         const std::int32_t i = y - span.nFirst;
         if (i < 0)
             return;
-        if (i == 0)
-            WeighBytes(sums.data(), bgr, span.nFirstWeight, n);
-        else if (i + 1 < span.nCount)
-            AddBytes(middle.data(), bgr, n);
-        if (i + 1 < span.nCount)
+        if (span.nCount == 1) {
+            WeighBytes(sums.data(), bgr, Sum{span.nFirstWeight}, n);
+        } else if (i == 0) {
+            std::copy(bgr, bgr + n, m_first.begin());
             return;
-        if (i > 0)
-            FinishSums(sums.data(), middle.data(), bgr, span.nMiddleWeight, span.nLastWeight, n);
-        if (i > 1)
-            std::fill(middle.begin(), middle.end(), Middle{0});
+        } else if (i + 1 < span.nCount) {
+            AddBytes(middle.data(), bgr, n);
+            return;
+        } else {
+            SumSpan(sums.data(), m_first.data(), middle.data(), bgr, Sum{span.nFirstWeight}, Sum{span.nMiddleWeight},
+                    Sum{span.nLastWeight}, n);
+            if (span.nCount > 2)
+                std::fill(middle.begin(), middle.end(), Middle{0});
+        }
         CAcross<Sum> across(m_columns, m_quotient, m_target.Row(m_nOutputRow), m_target.nPixelBytes, 3);
         across.Take(sums.data(), 0, m_nSourceWidth);
         across.Finish();

@@ -2,10 +2,10 @@
 // picture can be scaled as a load makes its rows, without all of them at
 // once: the exact average of the stretch's plain path (StretchPlain.h),
 // pixel for pixel. Each output row is written into the target as soon as
-// its last source row has come. A source row is added down into the sums
-// of the output row it belongs to as it comes (a row that lies across two
-// output rows into both: the first is finished with it, the next started),
-// and an output row's sums are averaged across once it is complete.
+// its last source row has come. An output row keeps the bytes of its first
+// source row and adds up those of its middle rows as they come; its last
+// row completes the sums down (a row that lies across two output rows ends
+// the first and starts the next), which are then averaged across.
 #pragma once
 
 #include "pixels/Picture.h"
@@ -44,9 +44,10 @@ private:
     Axis m_columns;
     Axis m_rows;
     ExactQuotient m_quotient;
-    // Per source column and channel, the output row's sums down, in 32 bits
-    // while 255 times the source height fits; and the sums of its middle
-    // rows, in the fewest bits their count needs.
+    // Per source column and channel: the output row's first source row; its
+    // sums down, in 32 bits while 255 times the source height fits; and the
+    // sums of its middle rows, in the fewest bits their count needs.
+    std::vector<std::uint8_t> m_first;
     std::vector<std::uint32_t> m_narrowSums;
     std::vector<std::uint64_t> m_wideSums;
     std::vector<std::uint16_t> m_shortMiddle;

@@ -40,6 +40,18 @@ struct ExactQuotient {
             return static_cast<std::uint8_t>((static_cast<unsigned __int128>(total + nHalf) * nReciprocal) >> 64);
         return static_cast<std::uint8_t>(static_cast<double>(total) * fInverse + kHalfUp);
     }
+    // The quotients of a pixel's three sums, the divisor's form chosen once.
+    void Of3(const std::uint64_t total[3], std::uint8_t out[3]) const
+    {
+        if (nReciprocal != 0) {
+            for (int c = 0; c < 3; ++c)
+                out[c] =
+                    static_cast<std::uint8_t>((static_cast<unsigned __int128>(total[c] + nHalf) * nReciprocal) >> 64);
+        } else {
+            for (int c = 0; c < 3; ++c)
+                out[c] = static_cast<std::uint8_t>(static_cast<double>(total[c]) * fInverse + kHalfUp);
+        }
+    }
 };
 
 inline ExactQuotient MakeExactQuotient(std::uint64_t divisor)

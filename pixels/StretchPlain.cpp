@@ -12,9 +12,11 @@ namespace pixels {
 
 namespace {
 
-// Values a piece of columns sums at a time: its sums and the middle rows'
-// stay in the nearest cache while the rows stream by.
-constexpr std::size_t kPieceValues = 2048;
+// Values of a destination row summed down before they are averaged across
+// (whole rows of most pictures: the rows stream by without a break), and
+// of a chunk of them whose middle rows' sums stay in the nearest cache.
+constexpr std::size_t kPieceValues = 8192;
+constexpr std::size_t kChunkValues = 2048;
 
 // The source row i of a span: rows lie a stride apart, upwards in memory
 // for a bottom-up picture.
@@ -33,18 +35,24 @@ private:
     std::ptrdiff_t m_nStep;
 };
 
-// The column sums of values [0, n) of one destination row from its rows.
+// The column sums of values [k0, k0 + n) of one destination row from its
+// rows, a chunk at a time.
 template <typename Sum, typename Middle>
 void SumDown(Sum* sums, const CSourceRows& rows, std::size_t k0, std::size_t n, const Span& span)
 {
-    WeighBytes(sums, rows[0] + k0, span.nFirstWeight, n);
-    if (span.nCount == 1)
+    if (span.nCount == 1) {
+        WeighBytes(sums, rows[0] + k0, span.nFirstWeight, n);
         return;
-    Middle middle[kPieceValues];
-    std::fill(middle, middle + n, Middle{0});
-    for (std::int32_t i = 1; i + 1 < span.nCount; ++i)
-        AddBytes(middle, rows[i] + k0, n);
-    FinishSums(sums, middle, rows[span.nCount - 1] + k0, span.nMiddleWeight, span.nLastWeight, n);
+    }
+    Middle middle[kChunkValues];
+    for (std::size_t c = 0; c < n; c += kChunkValues) {
+        const std::size_t m = std::min(kChunkValues, n - c);
+        std::fill(middle, middle + m, Middle{0});
+        for (std::int32_t i = 1; i + 1 < span.nCount; ++i)
+            AddBytes(middle, rows[i] + k0 + c, m);
+        SumSpan(sums + c, rows[0] + k0 + c, middle, rows[span.nCount - 1] + k0 + c, Sum{span.nFirstWeight},
+                Sum{span.nMiddleWeight}, Sum{span.nLastWeight}, m);
+    }
 }
 
 template <typename Sum>
@@ -64,7 +72,9 @@ template <typename Sum> void AverageRowsIn(const StretchJob& job, std::size_t be
     const Picture& source = *job.pSource;
     const int sourceBytes = source.nPixelBytes;
     const int destBytes = job.pDest->nPixelBytes;
-    const std::int32_t piecePixels = static_cast<std::int32_t>(kPieceValues) / sourceBytes;
+    // A whole number of 32 pixels a piece, so that the vector loops end
+    // without a remainder but at a row's end.
+    const std::int32_t piecePixels = static_cast<std::int32_t>(kPieceValues) / sourceBytes / 32 * 32;
     Sum sums[kPieceValues];
     for (std::size_t r = begin; r < end; ++r) {
         const Span& span = job.rows.spans[r];

@@ -41,11 +41,12 @@ QUARNEL_INLINE void WeighBytesAs(Sum* __restrict sum, const std::uint8_t* __rest
 }
 
 template <typename Sum, typename Middle>
-QUARNEL_INLINE void FinishSumsAs(Sum* __restrict sum, const Middle* __restrict middle,
-                                 const std::uint8_t* __restrict last, Sum middleWeight, Sum lastWeight, std::size_t n)
+QUARNEL_INLINE void SumSpanAs(Sum* __restrict sum, const std::uint8_t* __restrict first,
+                              const Middle* __restrict middle, const std::uint8_t* __restrict last, Sum firstWeight,
+                              Sum middleWeight, Sum lastWeight, std::size_t n)
 {
     for (std::size_t k = 0; k < n; ++k)
-        sum[k] += middleWeight * Sum{middle[k]} + lastWeight * last[k];
+        sum[k] = firstWeight * first[k] + middleWeight * Sum{middle[k]} + lastWeight * last[k];
 }
 
 } // namespace
@@ -75,34 +76,39 @@ QUARNEL_WIDE_VECTORS void WeighBytes(std::uint64_t* sum, const std::uint8_t* in,
     WeighBytesAs(sum, in, weight, n);
 }
 
-QUARNEL_WIDE_VECTORS void FinishSums(std::uint32_t* sum, const std::uint16_t* middle, const std::uint8_t* last,
-                                     std::uint32_t middleWeight, std::uint32_t lastWeight, std::size_t n)
+QUARNEL_WIDE_VECTORS void SumSpan(std::uint32_t* sum, const std::uint8_t* first, const std::uint16_t* middle,
+                                  const std::uint8_t* last, std::uint32_t firstWeight, std::uint32_t middleWeight,
+                                  std::uint32_t lastWeight, std::size_t n)
 {
-    FinishSumsAs(sum, middle, last, middleWeight, lastWeight, n);
+    SumSpanAs(sum, first, middle, last, firstWeight, middleWeight, lastWeight, n);
 }
 
-QUARNEL_WIDE_VECTORS void FinishSums(std::uint32_t* sum, const std::uint32_t* middle, const std::uint8_t* last,
-                                     std::uint32_t middleWeight, std::uint32_t lastWeight, std::size_t n)
+QUARNEL_WIDE_VECTORS void SumSpan(std::uint32_t* sum, const std::uint8_t* first, const std::uint32_t* middle,
+                                  const std::uint8_t* last, std::uint32_t firstWeight, std::uint32_t middleWeight,
+                                  std::uint32_t lastWeight, std::size_t n)
 {
-    FinishSumsAs(sum, middle, last, middleWeight, lastWeight, n);
+    SumSpanAs(sum, first, middle, last, firstWeight, middleWeight, lastWeight, n);
 }
 
-QUARNEL_WIDE_VECTORS void FinishSums(std::uint64_t* sum, const std::uint16_t* middle, const std::uint8_t* last,
-                                     std::uint64_t middleWeight, std::uint64_t lastWeight, std::size_t n)
+QUARNEL_WIDE_VECTORS void SumSpan(std::uint64_t* sum, const std::uint8_t* first, const std::uint16_t* middle,
+                                  const std::uint8_t* last, std::uint64_t firstWeight, std::uint64_t middleWeight,
+                                  std::uint64_t lastWeight, std::size_t n)
 {
-    FinishSumsAs(sum, middle, last, middleWeight, lastWeight, n);
+    SumSpanAs(sum, first, middle, last, firstWeight, middleWeight, lastWeight, n);
 }
 
-QUARNEL_WIDE_VECTORS void FinishSums(std::uint64_t* sum, const std::uint32_t* middle, const std::uint8_t* last,
-                                     std::uint64_t middleWeight, std::uint64_t lastWeight, std::size_t n)
+QUARNEL_WIDE_VECTORS void SumSpan(std::uint64_t* sum, const std::uint8_t* first, const std::uint32_t* middle,
+                                  const std::uint8_t* last, std::uint64_t firstWeight, std::uint64_t middleWeight,
+                                  std::uint64_t lastWeight, std::size_t n)
 {
-    FinishSumsAs(sum, middle, last, middleWeight, lastWeight, n);
+    SumSpanAs(sum, first, middle, last, firstWeight, middleWeight, lastWeight, n);
 }
 
-QUARNEL_WIDE_VECTORS void FinishSums(std::uint64_t* sum, const std::uint64_t* middle, const std::uint8_t* last,
-                                     std::uint64_t middleWeight, std::uint64_t lastWeight, std::size_t n)
+QUARNEL_WIDE_VECTORS void SumSpan(std::uint64_t* sum, const std::uint8_t* first, const std::uint64_t* middle,
+                                  const std::uint8_t* last, std::uint64_t firstWeight, std::uint64_t middleWeight,
+                                  std::uint64_t lastWeight, std::size_t n)
 {
-    FinishSumsAs(sum, middle, last, middleWeight, lastWeight, n);
+    SumSpanAs(sum, first, middle, last, firstWeight, middleWeight, lastWeight, n);
 }
 
 } // namespace pixels

@@ -23,17 +23,18 @@ void AddBytes(std::uint64_t* middle, const std::uint8_t* in, std::size_t n);
 void WeighBytes(std::uint32_t* sum, const std::uint8_t* in, std::uint32_t weight, std::size_t n);
 void WeighBytes(std::uint64_t* sum, const std::uint8_t* in, std::uint64_t weight, std::size_t n);
 
-// sum[k] += middleWeight x middle[k] + lastWeight x last[k]: the middle
-// rows and the last one added to the first.
-void FinishSums(std::uint32_t* sum, const std::uint16_t* middle, const std::uint8_t* last, std::uint32_t middleWeight,
-                std::uint32_t lastWeight, std::size_t n);
-void FinishSums(std::uint32_t* sum, const std::uint32_t* middle, const std::uint8_t* last, std::uint32_t middleWeight,
-                std::uint32_t lastWeight, std::size_t n);
-void FinishSums(std::uint64_t* sum, const std::uint16_t* middle, const std::uint8_t* last, std::uint64_t middleWeight,
-                std::uint64_t lastWeight, std::size_t n);
-void FinishSums(std::uint64_t* sum, const std::uint32_t* middle, const std::uint8_t* last, std::uint64_t middleWeight,
-                std::uint64_t lastWeight, std::size_t n);
-void FinishSums(std::uint64_t* sum, const std::uint64_t* middle, const std::uint8_t* last, std::uint64_t middleWeight,
-                std::uint64_t lastWeight, std::size_t n);
+// sum[k] = firstWeight x first[k] + middleWeight x middle[k] + lastWeight x
+// last[k]: a destination row's first and last source rows and the sum of
+// the rows between.
+void SumSpan(std::uint32_t* sum, const std::uint8_t* first, const std::uint16_t* middle, const std::uint8_t* last,
+             std::uint32_t firstWeight, std::uint32_t middleWeight, std::uint32_t lastWeight, std::size_t n);
+void SumSpan(std::uint32_t* sum, const std::uint8_t* first, const std::uint32_t* middle, const std::uint8_t* last,
+             std::uint32_t firstWeight, std::uint32_t middleWeight, std::uint32_t lastWeight, std::size_t n);
+void SumSpan(std::uint64_t* sum, const std::uint8_t* first, const std::uint16_t* middle, const std::uint8_t* last,
+             std::uint64_t firstWeight, std::uint64_t middleWeight, std::uint64_t lastWeight, std::size_t n);
+void SumSpan(std::uint64_t* sum, const std::uint8_t* first, const std::uint32_t* middle, const std::uint8_t* last,
+             std::uint64_t firstWeight, std::uint64_t middleWeight, std::uint64_t lastWeight, std::size_t n);
+void SumSpan(std::uint64_t* sum, const std::uint8_t* first, const std::uint64_t* middle, const std::uint8_t* last,
+             std::uint64_t firstWeight, std::uint64_t middleWeight, std::uint64_t lastWeight, std::size_t n);
 
 } // namespace pixels
