@@ -4,9 +4,8 @@
 // along an axis, and with what weight. Into a 4-byte picture from a 3-byte
 // one, on processors with AVX-512's byte permutes, the average is worked a
 // row at a time straight from the source rows (StretchRowKernel.h); with
-// AVX2 or AVX-512 alone, or past what the permutes reach, eight or sixteen
-// rows at a time (StretchBatch.h); otherwise by the plain path
-// (StretchPlain.h).
+// AVX2, or past what the permutes reach, eight rows at a time
+// (StretchBatch.h); otherwise by the plain path (StretchPlain.h).
 #include "pixels/Stretch.h"
 
 #include "pixels/StretchBatch.h"
@@ -126,9 +125,7 @@ bool Stretch(const Picture& source, const PixelRect& from, Picture& dest, const 
     StretchKernel kernel = StretchKernel::kPlain;
     if (StretchMayTry(StretchKernel::kRowAvx512Vbmi) && (rowKernel = MakeRowKernelColumns(job)))
         kernel = StretchKernel::kRowAvx512Vbmi;
-    else if (StretchMayTry(StretchKernel::kBatchAvx512) && (batch = MakeBatchColumns(job, StretchKernel::kBatchAvx512)))
-        kernel = StretchKernel::kBatchAvx512;
-    else if (StretchMayTry(StretchKernel::kBatchAvx2) && (batch = MakeBatchColumns(job, StretchKernel::kBatchAvx2)))
+    else if (StretchMayTry(StretchKernel::kBatchAvx2) && (batch = MakeBatchColumns(job)))
         kernel = StretchKernel::kBatchAvx2;
     job.pRowKernel = rowKernel.get();
     job.pBatch = batch.get();

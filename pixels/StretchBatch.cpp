@@ -1,16 +1,14 @@
 #include "pixels/StretchBatch.h"
 
-#include "pixels/StretchBatchKernels.h"
-
 #include <algorithm>
 
 namespace pixels {
 
 namespace {
 
-// Values a wide piece sums for a batch of rows (up to 2 MiB of sums: whole
+// Values a wide piece sums for a batch of rows (up to 1 MiB of sums: whole
 // rows of most pictures, which the processor fetches ahead best), and a
-// narrow piece turns (24 KiB, inside the first-level cache).
+// narrow piece turns (12 KiB, inside the first-level cache).
 constexpr std::size_t kWideValues = 32768;
 constexpr std::size_t kNarrowValues = 384;
 
@@ -40,17 +38,15 @@ std::vector<ColumnRange> CutColumns(const std::vector<BatchTap>& taps, std::size
 
 } // namespace
 
-std::unique_ptr<BatchColumns> MakeBatchColumns(const StretchJob& job, StretchKernel kernel)
+std::unique_ptr<BatchColumns> MakeBatchColumns(const StretchJob& job)
 {
-    if ((kernel != StretchKernel::kBatchAvx2 && kernel != StretchKernel::kBatchAvx512) ||
-        job.pSource->nPixelBytes != 3 || job.pDest->nPixelBytes != 4 || job.quotient.nDivisor == 1)
+    if (job.pSource->nPixelBytes != 3 || job.pDest->nPixelBytes != 4 || job.quotient.nDivisor == 1)
         return nullptr;
     std::uint32_t nMostColumns = 0;
     for (const Span& span : job.rows.spans)
-        if (span.nCount > kMostRowsSummed || span.nFirstWeight > kMostEdgeWeight || span.nLastWeight > kMostEdgeWeight)
+        if (span.nCount > kMostRowsSummed)
             return nullptr;
     auto table = std::make_unique<BatchColumns>();
-    table->kernel = kernel;
     const std::size_t low = static_cast<std::size_t>(job.columns.nLow) * 3;
     table->taps.reserve(job.columns.spans.size());
     for (const Span& span : job.columns.spans) {
@@ -92,14 +88,6 @@ std::unique_ptr<BatchColumns> MakeBatchColumns(const StretchJob& job, StretchKer
         }
     }
     return table;
-}
-
-void AverageInBatches(const StretchJob& job, std::size_t begin, std::size_t end)
-{
-    if (job.pBatch->kernel == StretchKernel::kBatchAvx512)
-        AverageBatches512(job, begin, end);
-    else
-        AverageBatches256(job, begin, end);
 }
 
 } // namespace pixels

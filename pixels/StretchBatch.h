@@ -1,5 +1,5 @@
-// The average of a large stretch, worked on eight or sixteen destination
-// rows at a time so that the processor's vectors hold one value of each row:
+// The average of a large stretch, worked on eight destination rows at a
+// time so that the processor's AVX2 vectors hold one value of each row:
 // the rows' column sums are turned on their side in small blocks, and each
 // destination pixel then adds the columns it covers for all the batch's rows
 // at once. The same exact integer average as the plain path, pixel for
@@ -7,7 +7,6 @@
 #pragma once
 
 #include "pixels/StretchJob.h"
-#include "pixels/StretchKernel.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,9 +15,11 @@
 
 namespace pixels {
 
-// Destination rows worked together (eight with AVX2, sixteen with AVX-512);
-// bands of rows given to threads are best a multiple of it.
-constexpr std::size_t kBatchRows = 16;
+// Destination rows worked together; bands of rows given to threads are best
+// a multiple of it.
+constexpr std::size_t kBatchRows = 8;
+// Rows between the first and last that 16-bit sums can add: 257 x 255 fits.
+constexpr std::int32_t kMostRowsSummed = 259;
 
 // What one destination column reads of a row's column sums: the values from
 // nFirst (counted from the axis's first source column, three a pixel), one
@@ -38,8 +39,7 @@ struct ColumnRange {
 };
 
 struct BatchColumns {
-    StretchKernel kernel = StretchKernel::kBatchAvx2; // the batch kernel the tables are made for
-    std::vector<BatchTap> taps;                       // one a destination column
+    std::vector<BatchTap> taps; // one a destination column
     double fMiddle = 0;
     // The columns in pieces whose column sums stay in the near caches: the
     // rows are summed a wide piece at a time, and turned a narrow piece
@@ -51,10 +51,10 @@ struct BatchColumns {
     std::size_t nMostColumns = 0;      // the most columns of a narrow piece
 };
 
-// The tables of the batch kernel (kBatchAvx2 or kBatchAvx512), or null
-// when it cannot take the stretch: not 3-byte pixels into 4-byte ones, not
-// averaged, or a sum or a weight that would not fit its integers.
-std::unique_ptr<BatchColumns> MakeBatchColumns(const StretchJob& job, StretchKernel kernel);
+// The batched average's tables, or null when it cannot take the stretch:
+// not 3-byte pixels into 4-byte ones, not averaged, more middle rows than
+// 16 bits add, or a sum that would not fit 31 bits.
+std::unique_ptr<BatchColumns> MakeBatchColumns(const StretchJob& job);
 
 // Destination rows [begin, end) of a stretch whose pBatch is set.
 void AverageInBatches(const StretchJob& job, std::size_t begin, std::size_t end);

@@ -1,11 +1,13 @@
 // The batched average on AVX2: eight destination rows a batch, one 256-bit
-// vector holding one value of each. The same steps as the AVX-512 kernel.
-#include "pixels/StretchBatchKernels.h"
+// vector holding one value of each.
+#include "pixels/StretchBatch.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
-#if defined(QUARNEL_BATCH_VECTORS)
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QUARNEL_BATCH_VECTORS 1
 #include <immintrin.h>
 #endif
 
@@ -18,7 +20,48 @@ namespace pixels {
 
 namespace {
 
-constexpr std::size_t kRows = 8;
+constexpr std::size_t kRows = kBatchRows;
+// How far ahead of the sums each source row is fetched.
+constexpr std::size_t kPrefetch = 1024;
+
+// A thread's buffers, kept across calls so that a resize does not fault in
+// fresh pages for every frame.
+struct BatchBuffers {
+    std::vector<std::uint32_t> sums;    // a batch's rows of a wide piece's sums
+    std::vector<std::uint32_t> turned;  // a narrow piece's sums, a batch of rows a value
+    std::vector<std::uint32_t> columns; // a narrow piece's pixels, a batch of rows a column
+    // The batch's pixels, a row of the destination's columns after another:
+    // they go out to the surface a whole row at a time, in the order of its
+    // memory, rather than a block of columns of each row at a time.
+    std::vector<std::uint32_t> pixels;
+};
+
+// Sizes a thread's buffers for a table, whose sums are made 2 x kRows at a
+// time; returns the distance between rows of sums. A block turned past a
+// piece's end still reads inside.
+std::size_t FitBuffers(BatchBuffers& buffers, const BatchColumns& table)
+{
+    const auto up = [](std::size_t n, std::size_t step) { return (n + step - 1) / step * step; };
+    const auto fit = [](std::vector<std::uint32_t>& buffer, std::size_t n) {
+        if (buffer.size() < n)
+            buffer.assign(n, 0);
+    };
+    const std::size_t stride = up(table.nWidestValues, 2 * kRows) + 2 * kRows;
+    fit(buffers.sums, kRows * stride);
+    fit(buffers.turned, up(table.nMostNarrowValues, kRows) * kRows);
+    fit(buffers.columns, up(table.nMostColumns, kRows) * kRows);
+    fit(buffers.pixels, kRows * table.taps.size());
+    return stride;
+}
+
+// Copies a batch's pixels into its destination rows.
+void CopyBatchRows(const StretchJob& job, const BatchColumns& table, std::size_t r0, std::size_t nRows,
+                   const BatchBuffers& buffers)
+{
+    const std::size_t width = table.taps.size();
+    for (std::size_t b = 0; b < nRows; ++b)
+        std::memcpy(DestRow(job, r0 + b), buffers.pixels.data() + b * width, width * 4);
+}
 
 // Eight rows of eight 32-bit values turned on their side.
 QUARNEL_AVX2_INLINE void Transpose(__m256i r[8])
@@ -42,8 +85,9 @@ QUARNEL_AVX2_INLINE void Transpose(__m256i r[8])
     }
 }
 
-// The column sums [0, n) of one destination row from its source rows, as
-// the AVX-512 kernel makes them, sixteen at a time; the last few one by one.
+// The column sums [0, n) of one destination row from its source rows,
+// sixteen at a time, the rows between the first and the last added in 16
+// bits; the last few one by one.
 QUARNEL_AVX2 void SumRow(std::uint32_t* out, const std::uint8_t* const* rows, const Span& span, std::size_t n)
 {
     const std::int32_t count = span.nCount;
@@ -173,18 +217,18 @@ QUARNEL_AVX2 void AverageBatch(const StretchJob& job, const BatchColumns& table,
 
 } // namespace
 
-void AverageBatches256(const StretchJob& job, std::size_t begin, std::size_t end)
+void AverageInBatches(const StretchJob& job, std::size_t begin, std::size_t end)
 {
     const BatchColumns& table = *job.pBatch;
     thread_local BatchBuffers buffers;
-    const std::size_t stride = FitBuffers(buffers, table, kRows);
+    const std::size_t stride = FitBuffers(buffers, table);
     for (std::size_t r = begin; r < end; r += kRows)
         AverageBatch(job, table, r, std::min(kRows, end - r), buffers, stride);
 }
 
 #else
 
-void AverageBatches256(const Stretch&, std::size_t, std::size_t) {}
+void AverageInBatches(const StretchJob&, std::size_t, std::size_t) {}
 
 #endif
 

@@ -76,7 +76,7 @@ struct StretchJob {
     // (see StretchBatch.h).
     const BatchColumns* pBatch = nullptr;
     // The tables of the row kernel, when it takes this stretch (see
-    // StretchRowKernel.h); it goes before the batches.
+    // StretchRowKernel.h); it goes before the batch kernel.
     const RowKernelColumns* pRowKernel = nullptr;
 };
 

@@ -26,25 +26,15 @@ bool HasAvx2()
     return bHas;
 }
 
-bool HasAvx512()
-{
-    static const bool bHas = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                             __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
-    return bHas;
-}
-
 bool HasAvx512Vbmi()
 {
-    static const bool bHas =
-        HasAvx512() && __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vnni");
+    static const bool bHas = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                             __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") &&
+                             __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vnni");
     return bHas;
 }
 #else
 bool HasAvx2()
-{
-    return false;
-}
-bool HasAvx512()
 {
     return false;
 }
@@ -61,7 +51,6 @@ std::string_view KernelName(StretchKernel kernel)
     switch (kernel) {
     case StretchKernel::kPlain: return "plain";
     case StretchKernel::kBatchAvx2: return "batch-avx2";
-    case StretchKernel::kBatchAvx512: return "batch-avx512";
     case StretchKernel::kRowAvx512Vbmi: return "row-avx512vbmi";
     }
     return "";
@@ -80,7 +69,6 @@ bool ProcessorRuns(StretchKernel kernel)
     switch (kernel) {
     case StretchKernel::kPlain: return true;
     case StretchKernel::kBatchAvx2: return HasAvx2();
-    case StretchKernel::kBatchAvx512: return HasAvx512();
     case StretchKernel::kRowAvx512Vbmi: return HasAvx512Vbmi();
     }
     return false;
@@ -91,7 +79,6 @@ std::string_view KernelNeeds(StretchKernel kernel)
     switch (kernel) {
     case StretchKernel::kPlain: return "nothing";
     case StretchKernel::kBatchAvx2: return "AVX2 and FMA";
-    case StretchKernel::kBatchAvx512: return "AVX-512 F, BW, DQ and VL";
     case StretchKernel::kRowAvx512Vbmi: return "AVX-512 F, BW, DQ, VL, VBMI and VNNI";
     }
     return "";

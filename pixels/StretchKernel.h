@@ -1,8 +1,8 @@
 // The ways a stretch averages, which of them this processor runs, and a
 // choice forced on every later stretch: the tests run each kernel on its
 // own with it, and a benchmark compares kernels in one build through the
-// QUARNEL_STRETCH_KERNEL environment variable (plain, batch-avx2,
-// batch-avx512 or row-avx512vbmi, read at the first stretch).
+// QUARNEL_STRETCH_KERNEL environment variable (plain, batch-avx2 or
+// row-avx512vbmi, read at the first stretch).
 #pragma once
 
 #include <optional>
@@ -13,13 +13,12 @@ namespace pixels {
 enum class StretchKernel {
     kPlain,         // any processor and pixel sizes; also the copies and nearest pixels
     kBatchAvx2,     // eight destination rows at a time (StretchBatch.h)
-    kBatchAvx512,   // sixteen destination rows at a time
     kRowAvx512Vbmi, // a destination row at a time by byte permutes (StretchRowKernel.h)
 };
 
 // Every kernel, fastest first: the order in which a stretch tries them.
-constexpr StretchKernel kEveryStretchKernel[] = {StretchKernel::kRowAvx512Vbmi, StretchKernel::kBatchAvx512,
-                                                 StretchKernel::kBatchAvx2, StretchKernel::kPlain};
+constexpr StretchKernel kEveryStretchKernel[] = {StretchKernel::kRowAvx512Vbmi, StretchKernel::kBatchAvx2,
+                                                 StretchKernel::kPlain};
 
 // The kernel's name as the environment variable gives it.
 std::string_view KernelName(StretchKernel kernel);

@@ -74,11 +74,11 @@ ReferenceBgr PixelAt(const Picture& picture, int x, int y)
     return ReferenceBgr{p[0], p[1], p[2]};
 }
 
-// What declines a case: the batches, the row kernel, or every kernel
+// What declines a case: the batch kernel, the row kernel, or every kernel
 // (stretches that average along neither axis go to the plain path).
 enum Declines : unsigned {
     kTakenByAll = 0,
-    kBatchesDecline = 1,
+    kBatchDeclines = 1,
     kRowKernelDeclines = 2,
     kAllDecline = 3,
 };
@@ -128,10 +128,12 @@ const BoxCase kCases[] = {
     {"258 middle rows of 255, past 16 bits", Filler::kWhite, 5, 520, 0, 0, 5, 520, 2, 2, kAllDecline},
     {"more source rows a row than 16 bits add", Filler::kNoise, 10, 600, 0, 0, 10, 600, 3, 2, kAllDecline},
     {"row weights of 32767, the most 16 bits hold", Filler::kWhite, 3, 40000, 0, 0, 3, 40000, 2, 32767, kTakenByAll},
-    {"row weights past 16 bits", Filler::kNoise, 3, 40000, 0, 0, 3, 40000, 2, 33000, kBatchesDecline},
+    {"row weights past 16 bits", Filler::kNoise, 3, 40000, 0, 0, 3, 40000, 2, 33000, kTakenByAll},
     // 599 middle columns of 255 x 14000: 2^31 less 1.9 million.
     {"column sums just within 31 bits", Filler::kWhite, 601, 14000, 0, 0, 601, 14000, 1, 56, kRowKernelDeclines},
     {"column sums past 31 bits", Filler::kWhite, 602, 14000, 0, 0, 602, 14000, 1, 56, kAllDecline},
+    {"a million rows, mostly outside the source: sums the batch's 31 bits do not promise", Filler::kNoise, 30, 8, 0, 0,
+     30, 1000000, 3, 2, kBatchDeclines},
     {"a divisor past 2^28, mostly outside the source", Filler::kNoise, 8, 8, 0, 0, 20000, 14000, 3, 2, kTakenByAll},
     // From a 4-byte picture (a window's surface), which only the plain
     // path reads.
@@ -143,14 +145,13 @@ const BoxCase kCases[] = {
 };
 
 // The implementations of the box filter.
-enum class Filter { kPlain, kBatchAvx2, kBatchAvx512, kRowKernel, kStreaming, kWholePicture };
+enum class Filter { kPlain, kBatchAvx2, kRowKernel, kStreaming, kWholePicture };
 
 std::optional<StretchKernel> KernelOf(Filter filter)
 {
     switch (filter) {
     case Filter::kPlain: return StretchKernel::kPlain;
     case Filter::kBatchAvx2: return StretchKernel::kBatchAvx2;
-    case Filter::kBatchAvx512: return StretchKernel::kBatchAvx512;
     case Filter::kRowKernel: return StretchKernel::kRowAvx512Vbmi;
     default: return std::nullopt;
     }
@@ -220,8 +221,7 @@ void CheckKernel(StretchKernel kernel, const BoxCase& c)
         StretchKernel taken = StretchKernel::kPlain;
         ASSERT_TRUE(pixels::Stretch(*source, PixelRect{c.xs, c.ys, c.ws, c.hs}, *dest, PixelRect{1, 2, c.dw, c.dh},
                                     PixelRect{0, 0, c.dw, c.dh}, pixels::kLongestAveraged, &taken));
-        const bool batch = kernel == StretchKernel::kBatchAvx2 || kernel == StretchKernel::kBatchAvx512;
-        const bool declined = (batch && (c.declines & kBatchesDecline) != 0) ||
+        const bool declined = (kernel == StretchKernel::kBatchAvx2 && (c.declines & kBatchDeclines) != 0) ||
                               (kernel == StretchKernel::kRowAvx512Vbmi && (c.declines & kRowKernelDeclines) != 0) ||
                               c.declines == kAllDecline || destBytes == 3;
         EXPECT_EQ(pixels::KernelName(taken), pixels::KernelName(declined ? StretchKernel::kPlain : kernel));
@@ -308,8 +308,8 @@ TEST_P(EveryBoxFilter, DrawsWhatTheSlowReferenceDraws)
 }
 
 INSTANTIATE_TEST_SUITE_P(Implementations, EveryBoxFilter,
-                         testing::Values(Filter::kPlain, Filter::kBatchAvx2, Filter::kBatchAvx512, Filter::kRowKernel,
-                                         Filter::kStreaming, Filter::kWholePicture),
+                         testing::Values(Filter::kPlain, Filter::kBatchAvx2, Filter::kRowKernel, Filter::kStreaming,
+                                         Filter::kWholePicture),
                          [](const testing::TestParamInfo<Filter>& info) { return NameOf(info.param); });
 
 // With no kernel forced, a stretch takes the fastest kernel this processor
