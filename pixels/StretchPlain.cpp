@@ -110,15 +110,26 @@ void CopyNearestRows(const StretchJob& job, std::size_t begin, std::size_t end)
             continue;
         }
         const std::uint8_t* in = row.nCount > 0 ? job.pSource->Row(row.nFirst) : nullptr;
+        const auto from = [&](const Span& column) {
+            return in != nullptr && column.nCount > 0 ? in + static_cast<std::size_t>(column.nFirst) * sourceBytes
+                                                      : black;
+        };
+        if (destBytes == 4) {
+            // A pixel put together and stored at once.
+            for (const Span& column : job.columns.spans) {
+                const std::uint8_t* p = from(column);
+                const std::uint8_t pixel[4] = {p[0], p[1], p[2], 0xFF};
+                std::memcpy(out, pixel, 4);
+                out += 4;
+            }
+            continue;
+        }
         for (const Span& column : job.columns.spans) {
-            const std::uint8_t* from =
-                in != nullptr && column.nCount > 0 ? in + static_cast<std::size_t>(column.nFirst) * sourceBytes : black;
-            out[0] = from[0];
-            out[1] = from[1];
-            out[2] = from[2];
-            if (destBytes == 4)
-                out[3] = 0xFF;
-            out += destBytes;
+            const std::uint8_t* p = from(column);
+            out[0] = p[0];
+            out[1] = p[1];
+            out[2] = p[2];
+            out += 3;
         }
     }
 }
