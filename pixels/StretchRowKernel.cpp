@@ -126,6 +126,16 @@ inline const void* Past(const std::uint8_t* row, std::size_t offset)
     return reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(row) + offset);
 }
 
+// Fetches the line of a row's bytes from an offset that may lie past its
+// end, as one instruction on the row's address and the offset: with the
+// address made apart, the compiler kept the addresses of all the rows'
+// fetches in vector registers and took each out for its fetch, on the
+// ports the permutes need (11 % slower, 8000 x 6000 into 1440 x 1080).
+QUARNEL_PERMUTE inline void FetchAhead(const std::uint8_t* row, std::size_t offset)
+{
+    asm volatile("prefetcht0 (%0,%1)" : : "r"(row), "r"(offset));
+}
+
 // One destination row whose pixels cover R source rows.
 template <int R>
 QUARNEL_PERMUTE void AverageRow(const StretchJob& job, const RowKernelColumns& table, const Span& row,
@@ -169,8 +179,8 @@ QUARNEL_PERMUTE void AverageRow(const StretchJob& job, const RowKernelColumns& t
                     low[i] = _mm512_maskz_loadu_epi8(lowLoad, Past(in[i], base));
                     high[i] = _mm512_maskz_loadu_epi8(highLoad, Past(in[i], base + 64));
                 }
-                _mm_prefetch(static_cast<const char*>(Past(in[i], base + kAhead)), _MM_HINT_T0);
-                _mm_prefetch(static_cast<const char*>(Past(in[i], base + kAhead + 64)), _MM_HINT_T0);
+                FetchAhead(in[i], base + kAhead);
+                FetchAhead(in[i], base + kAhead + 64);
             }
             __m512i index = _mm512_loadu_si512(table.indices.data() + 64 * v);
             const std::int16_t* weights = table.weights.data() + 32 * steps * v;
