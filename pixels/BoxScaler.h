@@ -20,7 +20,8 @@ namespace pixels {
 class CBoxScaler {
 public:
     // target (a 3- or 4-byte picture with pixels, no larger than the source
-    // either way) must outlive the scaler.
+    // either way) must outlive the scaler; for any other target the scaler
+    // writes nothing.
     CBoxScaler(std::int32_t sourceWidth, std::int32_t sourceHeight, Picture& target);
 
     // Adds the next source row: sourceWidth pixels of blue, green, red.

@@ -3,6 +3,8 @@
 // slow reference over its table of cases).
 #include "pixels/ScaleDown.h"
 
+#include "pixels/BoxScaler.h"
+
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
@@ -131,6 +133,18 @@ TEST(ScaleDown, RefusesToEnlarge)
     EXPECT_EQ(pixels::ScaleDown(*source, 4, 0), nullptr);
     const auto larger = pixels::MakeRgbPicture(4, 5, pixels::PictureStart::kBlack);
     EXPECT_FALSE(pixels::ScaleDown(*source, *larger));
+}
+
+// A streaming scaler onto a target larger than its source writes nothing.
+TEST(BoxScaler, LeavesATargetLargerThanItsSourceAlone)
+{
+    auto target = pixels::MakeRgbPicture(5, 4, pixels::PictureStart::kWhite);
+    pixels::CBoxScaler scaler(4, 4, *target);
+    const Bytes row(12, 0);
+    for (int y = 0; y < 4; ++y)
+        scaler.AddRow(row.data());
+    for (int y = 0; y < 4; ++y)
+        EXPECT_EQ(RowOf(*target, y), Bytes(15, 255));
 }
 
 // Sides longer than the stretch averages by default (2^20) are averaged
