@@ -72,13 +72,17 @@ void CBoxScaler::Add(const std::uint8_t* bgr, std::vector<Sum>& sums, std::vecto
             std::copy(bgr, bgr + n, m_first.begin());
             return;
         } else if (i + 1 < span.nCount) {
-            AddBytes(middle.data(), bgr, n);
+            // The first middle row starts the middle rows' sums afresh.
+            if (i == 1)
+                WidenBytes(middle.data(), bgr, n);
+            else
+                AddBytes(middle.data(), bgr, n);
             return;
         } else {
+            if (span.nCount == 2)
+                std::fill(middle.begin(), middle.end(), Middle{0});
             SumSpan(sums.data(), m_first.data(), middle.data(), bgr, Sum{span.nFirstWeight}, Sum{span.nMiddleWeight},
                     Sum{span.nLastWeight}, n);
-            if (span.nCount > 2)
-                std::fill(middle.begin(), middle.end(), Middle{0});
         }
         CAcross<Sum> across(m_columns, m_quotient, m_target.Row(m_nOutputRow), m_target.nPixelBytes, 3);
         across.Take(sums.data(), 0, m_nSourceWidth);

@@ -47,8 +47,11 @@ void SumDown(Sum* sums, const CSourceRows& rows, std::size_t k0, std::size_t n, 
     Middle middle[kChunkValues];
     for (std::size_t c = 0; c < n; c += kChunkValues) {
         const std::size_t m = std::min(kChunkValues, n - c);
-        std::fill(middle, middle + m, Middle{0});
-        for (std::int32_t i = 1; i + 1 < span.nCount; ++i)
+        if (span.nCount == 2)
+            std::fill(middle, middle + m, Middle{0});
+        else
+            WidenBytes(middle, rows[1] + k0 + c, m);
+        for (std::int32_t i = 2; i + 1 < span.nCount; ++i)
             AddBytes(middle, rows[i] + k0 + c, m);
         SumSpan(sums + c, rows[0] + k0 + c, middle, rows[span.nCount - 1] + k0 + c, Sum{span.nFirstWeight},
                 Sum{span.nMiddleWeight}, Sum{span.nLastWeight}, m);

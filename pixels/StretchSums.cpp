@@ -27,6 +27,13 @@ namespace {
 #endif
 
 template <typename Middle>
+QUARNEL_INLINE void WidenBytesAs(Middle* __restrict middle, const std::uint8_t* __restrict in, std::size_t n)
+{
+    for (std::size_t k = 0; k < n; ++k)
+        middle[k] = in[k];
+}
+
+template <typename Middle>
 QUARNEL_INLINE void AddBytesAs(Middle* __restrict middle, const std::uint8_t* __restrict in, std::size_t n)
 {
     for (std::size_t k = 0; k < n; ++k)
@@ -50,6 +57,21 @@ QUARNEL_INLINE void SumSpanAs(Sum* __restrict sum, const std::uint8_t* __restric
 }
 
 } // namespace
+
+QUARNEL_WIDE_VECTORS void WidenBytes(std::uint16_t* middle, const std::uint8_t* in, std::size_t n)
+{
+    WidenBytesAs(middle, in, n);
+}
+
+QUARNEL_WIDE_VECTORS void WidenBytes(std::uint32_t* middle, const std::uint8_t* in, std::size_t n)
+{
+    WidenBytesAs(middle, in, n);
+}
+
+QUARNEL_WIDE_VECTORS void WidenBytes(std::uint64_t* middle, const std::uint8_t* in, std::size_t n)
+{
+    WidenBytesAs(middle, in, n);
+}
 
 QUARNEL_WIDE_VECTORS void AddBytes(std::uint16_t* middle, const std::uint8_t* in, std::size_t n)
 {

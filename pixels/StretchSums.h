@@ -14,6 +14,11 @@ namespace pixels {
 // The most middle rows whose bytes 16 bits add up: 257 x 255 fits.
 constexpr std::int64_t kMostRowsIn16Bits = 257;
 
+// middle[k] = in[k]: the first middle row.
+void WidenBytes(std::uint16_t* middle, const std::uint8_t* in, std::size_t n);
+void WidenBytes(std::uint32_t* middle, const std::uint8_t* in, std::size_t n);
+void WidenBytes(std::uint64_t* middle, const std::uint8_t* in, std::size_t n);
+
 // middle[k] += in[k]: a middle row added to the sum of the middle rows.
 void AddBytes(std::uint16_t* middle, const std::uint8_t* in, std::size_t n);
 void AddBytes(std::uint32_t* middle, const std::uint8_t* in, std::size_t n);
