@@ -8,14 +8,21 @@
 //   StretchArithmetic  the same stretch from a picture whose rows all share
 //                      one row's store, which stays in the nearest caches:
 //                      the arithmetic alone, with no wait on the memory.
-// Run on one core (`taskset -c N`) to compare the three; with more cores a
-// large stretch is shared among threads.
+// And StretchIntoSmallWindow: the 8000 x 6000 picture into a 720 x 540
+// window, a reduction by eleven, past the row kernel's reach.
+// Run on one core (`taskset -c N`) to compare them; with more cores a
+// large stretch is shared among threads. QUARNEL_STRETCH_KERNEL=plain,
+// batch-avx2 or row-avx512vbmi holds every stretch to that kernel
+// (pixels/StretchKernel.h); the label names the kernel held to.
 #include "bench/FramePicture.h"
+#include "pixels/StretchKernel.h"
 #include "platform/core/gdi.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -64,9 +71,12 @@ void ReadPicture(benchmark::State& state)
     DeleteObject(picture);
 }
 
-void Stretch(benchmark::State& state, HBITMAP picture)
+void Stretch(benchmark::State& state, HBITMAP picture, LONG windowWidth = kWindowWidth,
+             LONG windowHeight = kWindowHeight)
 {
-    HBITMAP surface = platform::ResizeSurface(nullptr, kWindowWidth, kWindowHeight);
+    const std::optional<pixels::StretchKernel> forced = pixels::ForcedStretchKernel();
+    state.SetLabel(forced ? std::string(pixels::KernelName(*forced)) : "the fastest");
+    HBITMAP surface = platform::ResizeSurface(nullptr, windowWidth, windowHeight);
     HDC source = CreateCompatibleDC(nullptr);
     HDC dest = CreateCompatibleDC(nullptr);
     if (picture == nullptr || surface == nullptr || source == nullptr || dest == nullptr) {
@@ -84,7 +94,7 @@ void Stretch(benchmark::State& state, HBITMAP picture)
         // Fitted as the viewer fits it, into a window a pixel smaller every
         // other frame, as a resize does.
         const LONG shrink = smaller ? 1 : 0;
-        const bench::FittedSize fit = bench::FitIntoWindow(w, h, kWindowWidth - shrink, kWindowHeight - shrink);
+        const bench::FittedSize fit = bench::FitIntoWindow(w, h, windowWidth - shrink, windowHeight - shrink);
         smaller = !smaller;
         benchmark::DoNotOptimize(StretchBlt(dest, 0, 0, fit.nWidth, fit.nHeight, source, 0, 0, w, h, SRCCOPY));
     }
@@ -107,6 +117,13 @@ void StretchArithmetic(benchmark::State& state)
     DeleteObject(picture);
 }
 
+void StretchIntoSmallWindow(benchmark::State& state)
+{
+    HBITMAP picture = bench::MakeDetailPicture(static_cast<LONG>(state.range(0)), static_cast<LONG>(state.range(1)));
+    Stretch(state, picture, 720, 540);
+    DeleteObject(picture);
+}
+
 // The pictures of the viewer's paint benchmark that a frame averages.
 void PictureSizes(benchmark::internal::Benchmark* bench)
 {
@@ -116,6 +133,12 @@ void PictureSizes(benchmark::internal::Benchmark* bench)
 BENCHMARK(ReadPicture)->Apply(PictureSizes);
 BENCHMARK(StretchPicture)->Apply(PictureSizes)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(StretchArithmetic)->Apply(PictureSizes)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(StretchIntoSmallWindow)
+    ->ArgNames({"w", "h"})
+    ->Args({8000, 6000})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 } // namespace
 

@@ -5,7 +5,7 @@ find_package(PNG REQUIRED)
 quarnel_test(tools_tests
   tools/OutputFileTest.cpp
   tools/SharedFolderOutputTest.cpp
-  tools/ScaleDownTest.cpp
+  tools/ThumbnailRowsTest.cpp
   tools/BmpWhileLoadingTest.cpp
   tools/ThumbnailLoadTest.cpp
   tools/RenderCommandTest.cpp

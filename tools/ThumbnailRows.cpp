@@ -1,6 +1,6 @@
 #include "tools/ThumbnailRows.h"
 
-#include "platform/core/gdi.h"
+#include "pixels/ScaleDown.h"
 
 #include <new>
 
@@ -12,16 +12,13 @@ constexpr std::int32_t kRowsTheSumsTake = 20;
 
 } // namespace
 
-CThumbnailRows::~CThumbnailRows()
-{
-    Reset();
-}
+CThumbnailRows::~CThumbnailRows() = default;
 
-bool CThumbnailRows::Streams(std::int32_t nWidth, std::int32_t nHeight, LONG longest)
+bool CThumbnailRows::Streams(std::int32_t nWidth, std::int32_t nHeight, std::int32_t longest)
 {
-    LONG width = 0;
-    LONG height = 0;
-    ScaledSize(nWidth, nHeight, longest, width, height);
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    pixels::ScaledSize(nWidth, nHeight, longest, width, height);
     return (width != nWidth || height != nHeight) && nHeight >= kRowsTheSumsTake;
 }
 
@@ -32,18 +29,16 @@ bool CThumbnailRows::Takes(std::int32_t nWidth, std::int32_t nHeight) const
 
 std::uint64_t CThumbnailRows::HeldBytes(std::int32_t nWidth, std::int32_t nHeight) const
 {
-    LONG width = 0;
-    LONG height = 0;
-    ScaledSize(nWidth, nHeight, m_nLongest, width, height);
-    return ScaleDownBytes(width, height) + CBoxScaler::ScalerBytes(nWidth, width);
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    pixels::ScaledSize(nWidth, nHeight, m_nLongest, width, height);
+    return pixels::ScaleDownBytes(width, height) + pixels::CBoxScaler::ScalerBytes(nWidth, width, height);
 }
 
 void CThumbnailRows::Reset()
 {
     m_scaler.reset();
-    if (m_hThumbnail != nullptr)
-        DeleteObject(m_hThumbnail);
-    m_hThumbnail = nullptr;
+    m_thumbnail.reset();
     m_nRowsTaken = 0;
     m_nSourceHeight = 0;
 }
@@ -51,16 +46,18 @@ void CThumbnailRows::Reset()
 bool CThumbnailRows::Begin(const pixels::PictureSize& size)
 {
     Reset();
-    LONG width = 0;
-    LONG height = 0;
-    ScaledSize(size.nWidth, size.nHeight, m_nLongest, width, height);
-    m_hThumbnail = platform::CreateRgbBitmap(width, height, size.nXPelsPerMeter, size.nYPelsPerMeter);
-    if (m_hThumbnail == nullptr)
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    pixels::ScaledSize(size.nWidth, size.nHeight, m_nLongest, width, height);
+    m_thumbnail = pixels::MakeRgbPicture(width, height, pixels::PictureStart::kBlack);
+    if (!m_thumbnail)
         return false;
+    m_thumbnail->nXPelsPerMeter = size.nXPelsPerMeter;
+    m_thumbnail->nYPelsPerMeter = size.nYPelsPerMeter;
     m_nSourceWidth = size.nWidth;
     m_nSourceHeight = size.nHeight;
     try {
-        m_scaler = std::make_unique<CBoxScaler>(size.nWidth, size.nHeight, *m_hThumbnail);
+        m_scaler = std::make_unique<pixels::CBoxScaler>(size.nWidth, size.nHeight, *m_thumbnail);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -80,21 +77,16 @@ bool CThumbnailRows::TakeRows(const pixels::Picture& band, std::int32_t nRows)
 
 const pixels::Picture* CThumbnailRows::Thumbnail(const pixels::Picture* whole)
 {
-    if (m_hThumbnail != nullptr && m_scaler && m_nRowsTaken == m_nSourceHeight)
-        return m_hThumbnail;
+    if (m_thumbnail && m_scaler && m_nRowsTaken == m_nSourceHeight)
+        return m_thumbnail.get();
     if (m_scaler || whole == nullptr || !whole->HasPixels())
         return nullptr;
-    LONG width = 0;
-    LONG height = 0;
-    ScaledSize(whole->nWidth, whole->nHeight, m_nLongest, width, height);
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    pixels::ScaledSize(whole->nWidth, whole->nHeight, m_nLongest, width, height);
     if (width == whole->nWidth && height == whole->nHeight)
         return whole;
-    if (m_hThumbnail == nullptr) {
-        HBITMAP source = platform::BitmapOf(*whole);
-        if (source == nullptr)
-            return nullptr;
-        m_hThumbnail = ScaleDown(*source, width, height);
-        DeleteObject(source);
-    }
-    return m_hThumbnail;
+    if (!m_thumbnail)
+        m_thumbnail = pixels::ScaleDown(*whole, width, height);
+    return m_thumbnail.get();
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "pixels/Picture.h"
+#include "pixels/StretchAxis.h"
 #include "platform/core/win32.h"
 
 #include <cstddef>
@@ -83,10 +84,10 @@ BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdc
 
 // Nearest pixel: destination offset d of a stretch of source length s onto
 // destination length n reads source offset d * s / n. Painting and its tests
-// share this rule.
+// share this rule (pixels/StretchAxis.h).
 inline int StretchSourceOffset(int d, int s, int n)
 {
-    return static_cast<int>(static_cast<long long>(d) * s / n);
+    return pixels::NearestSourceOffset(d, s, n);
 }
 
 namespace platform {

@@ -3,13 +3,12 @@
 // DIB section or a window's surface, at one or more device pixels a unit.
 #include "pixels/ThreadPool.h"
 #include "platform/core/gdi.h"
-#include "platform/core/stretchbatch.h"
+#include "tests/support/ForcedStretchKernel.h"
 #include "tests/support/ReferenceStretch.h"
 
 #include <future>
 #include <gtest/gtest.h>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -61,19 +60,6 @@ HBITMAP Filled(int w, int h, COLORREF (*pattern)(int, int))
     return bitmap;
 }
 
-// The processor's ways of averaging into a surface, widest first: byte
-// permutes, the batches in AVX-512 and AVX2, and the plain path.
-constexpr platform::BatchVectors kEveryKernel[] = {platform::BatchVectors::Avx512Vbmi, platform::BatchVectors::Avx512,
-                                                   platform::BatchVectors::Avx2, platform::BatchVectors::None};
-
-// Leaves later stretches free to use the widest vectors again.
-struct WidestVectorsAfter {
-    WidestVectorsAfter() = default;
-    WidestVectorsAfter(const WidestVectorsAfter&) = delete;
-    WidestVectorsAfter& operator=(const WidestVectorsAfter&) = delete;
-    ~WidestVectorsAfter() { platform::LimitBatchVectors(platform::BatchVectors::Avx512Vbmi); }
-};
-
 struct StretchCase {
     const char* what;
     COLORREF (*pattern)(int, int);
@@ -119,11 +105,11 @@ TEST(StretchBlt, DrawsWhatTheReferenceDraws)
         {"a row of groups and some left over", Detail, 1000, 30, 0, 0, 1000, 30, 333, 9, true},
     };
     // Each of the processor's ways of averaging into a surface draws the
-    // same.
-    const WidestVectorsAfter restore;
-    for (const platform::BatchVectors vectors : kEveryKernel) {
-        platform::LimitBatchVectors(vectors);
-        SCOPED_TRACE("vectors " + std::to_string(static_cast<int>(vectors)));
+    // same (pixels/ResampleTest.cpp runs each on its own over the room's
+    // table of cases).
+    for (const pixels::StretchKernel kernel : pixels::kEveryStretchKernel) {
+        const CForcedStretchKernel force(kernel);
+        SCOPED_TRACE(std::string(pixels::KernelName(kernel)));
         for (const StretchCase& c : cases) {
             SCOPED_TRACE(c.what);
             Drawing source(Filled(c.sw, c.sh, c.pattern));
@@ -147,47 +133,6 @@ TEST(StretchBlt, DrawsWhatTheReferenceDraws)
             for (int y = 0; c.bSurface && y < c.dh + 2; ++y)
                 EXPECT_EQ(dest.hBitmap->Row(y)[3], 0xFF) << "the fourth byte of a surface pixel stays 255";
         }
-    }
-}
-
-// The vector kernels' tables cut rows into pieces by how far their source
-// bytes reach: over many sizes, reductions near their limits and source
-// rectangles partly outside, each draws what the plain path draws.
-TEST(StretchBlt, EveryKernelDrawsWhatThePlainPathDraws)
-{
-    const WidestVectorsAfter restore;
-    std::mt19937 random(7);
-    const auto below = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-    for (int n = 0; n < 400; ++n) {
-        const int sw = 1 + below(300), sh = 1 + below(60);
-        // A third reduced by five to eleven each way, where the kernels'
-        // reach ends.
-        const bool near = n % 3 == 0;
-        const int dw = near ? std::max(1, sw / (5 + below(7))) : 1 + below(60);
-        const int dh = near ? std::max(1, sh / (5 + below(7))) : 1 + below(20);
-        const int xs = below(4) == 0 ? -below(20) : below(8), ys = below(4) == 0 ? -below(20) : below(8);
-        const int ws = std::max(1, sw + below(9) - 4), hs = std::max(1, sh + below(9) - 4);
-        SCOPED_TRACE(std::to_string(sw) + "x" + std::to_string(sh) + " from (" + std::to_string(xs) + "," +
-                     std::to_string(ys) + ") " + std::to_string(ws) + "x" + std::to_string(hs) + " into " +
-                     std::to_string(dw) + "x" + std::to_string(dh));
-        Drawing source(platform::CreateRgbBitmap(sw, sh));
-        for (int y = 0; y < sh; ++y)
-            for (int x = 0; x < sw * 3; ++x)
-                source.hBitmap->Row(y)[x] = static_cast<BYTE>(random());
-        std::vector<std::vector<BYTE>> drawn;
-        for (const platform::BatchVectors vectors : kEveryKernel) {
-            platform::LimitBatchVectors(vectors);
-            Drawing dest(platform::ResizeSurface(nullptr, dw + 3, dh + 3));
-            const RECT all{0, 0, dw + 3, dh + 3};
-            FillRect(dest.hdc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-            ASSERT_TRUE(StretchBlt(dest.hdc, 1, 2, dw, dh, source.hdc, xs, ys, ws, hs, SRCCOPY));
-            drawn.emplace_back();
-            for (int y = 0; y < dh + 3; ++y)
-                drawn.back().insert(drawn.back().end(), dest.hBitmap->Row(y), dest.hBitmap->Row(y) + (dw + 3) * 4);
-        }
-        // The plain path draws last.
-        for (std::size_t k = 0; k + 1 < drawn.size(); ++k)
-            ASSERT_EQ(drawn[k], drawn.back()) << "vectors " << static_cast<int>(kEveryKernel[k]);
     }
 }
 

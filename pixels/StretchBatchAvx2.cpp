@@ -1,30 +1,67 @@
 // The batched average on AVX2: eight destination rows a batch, one 256-bit
-// vector holding one value of each. The same steps as the AVX-512 kernel.
-#include "platform/core/stretchbatchkernels.h"
+// vector holding one value of each.
+#include "pixels/StretchBatch.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
-#if defined(QUARNEL_BATCH_VECTORS)
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QUARNEL_BATCH_VECTORS 1
 #include <immintrin.h>
 #endif
 
-namespace platform {
+namespace pixels {
 
 #if defined(QUARNEL_BATCH_VECTORS)
 
 #define QUARNEL_AVX2 __attribute__((target("avx2,fma")))
 #define QUARNEL_AVX2_INLINE __attribute__((target("avx2,fma"), always_inline)) inline
 
-bool HasAvx2()
-{
-    static const bool bHas = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    return bHas;
-}
-
 namespace {
 
-constexpr std::size_t kRows = 8;
+constexpr std::size_t kRows = kBatchRows;
+// How far ahead of the sums each source row is fetched.
+constexpr std::size_t kPrefetch = 1024;
+
+// A thread's buffers, kept across calls so that a resize does not fault in
+// fresh pages for every frame.
+struct BatchBuffers {
+    std::vector<std::uint32_t> sums;    // a batch's rows of a wide piece's sums
+    std::vector<std::uint32_t> turned;  // a narrow piece's sums, a batch of rows a value
+    std::vector<std::uint32_t> columns; // a narrow piece's pixels, a batch of rows a column
+    // The batch's pixels, a row of the destination's columns after another:
+    // they go out to the surface a whole row at a time, in the order of its
+    // memory, rather than a block of columns of each row at a time.
+    std::vector<std::uint32_t> pixels;
+};
+
+// Sizes a thread's buffers for a table, whose sums are made 2 x kRows at a
+// time; returns the distance between rows of sums. A block turned past a
+// piece's end still reads inside.
+std::size_t FitBuffers(BatchBuffers& buffers, const BatchColumns& table)
+{
+    const auto up = [](std::size_t n, std::size_t step) { return (n + step - 1) / step * step; };
+    const auto fit = [](std::vector<std::uint32_t>& buffer, std::size_t n) {
+        if (buffer.size() < n)
+            buffer.assign(n, 0);
+    };
+    const std::size_t stride = up(table.nWidestValues, 2 * kRows) + 2 * kRows;
+    fit(buffers.sums, kRows * stride);
+    fit(buffers.turned, up(table.nMostNarrowValues, kRows) * kRows);
+    fit(buffers.columns, up(table.nMostColumns, kRows) * kRows);
+    fit(buffers.pixels, kRows * table.taps.size());
+    return stride;
+}
+
+// Copies a batch's pixels into its destination rows.
+void CopyBatchRows(const StretchJob& job, const BatchColumns& table, std::size_t r0, std::size_t nRows,
+                   const BatchBuffers& buffers)
+{
+    const std::size_t width = table.taps.size();
+    for (std::size_t b = 0; b < nRows; ++b)
+        std::memcpy(DestRow(job, r0 + b), buffers.pixels.data() + b * width, width * 4);
+}
 
 // Eight rows of eight 32-bit values turned on their side.
 QUARNEL_AVX2_INLINE void Transpose(__m256i r[8])
@@ -48,11 +85,12 @@ QUARNEL_AVX2_INLINE void Transpose(__m256i r[8])
     }
 }
 
-// The column sums [0, n) of one destination row from its source rows, as
-// the AVX-512 kernel makes them, sixteen at a time; the last few one by one.
-QUARNEL_AVX2 void SumRow(std::uint32_t* out, const BYTE* const* rows, const Span& span, std::size_t n)
+// The column sums [0, n) of one destination row from its source rows,
+// sixteen at a time, the rows between the first and the last added in 16
+// bits; the last few one by one.
+QUARNEL_AVX2 void SumRow(std::uint32_t* out, const std::uint8_t* const* rows, const Span& span, std::size_t n)
 {
-    const LONG count = span.nCount;
+    const std::int32_t count = span.nCount;
     const std::uint32_t lastWeight = count > 1 ? span.nLastWeight : 0;
     const __m256i wFirst = _mm256_set1_epi32(static_cast<int>(span.nFirstWeight));
     const __m256i wMiddle = _mm256_set1_epi32(static_cast<int>(span.nMiddleWeight));
@@ -60,10 +98,10 @@ QUARNEL_AVX2 void SumRow(std::uint32_t* out, const BYTE* const* rows, const Span
     std::size_t k = 0;
     for (; k + 16 <= n; k += 16) {
         if (k % 64 == 0)
-            for (LONG i = 0; i < count; ++i)
+            for (std::int32_t i = 0; i < count; ++i)
                 _mm_prefetch(reinterpret_cast<const char*>(rows[i] + k + kPrefetch), _MM_HINT_T0);
         __m256i middle = _mm256_setzero_si256();
-        for (LONG i = 1; i + 1 < count; ++i)
+        for (std::int32_t i = 1; i + 1 < count; ++i)
             middle = _mm256_add_epi16(
                 middle, _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[i] + k))));
         const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[0] + k));
@@ -80,7 +118,7 @@ QUARNEL_AVX2 void SumRow(std::uint32_t* out, const BYTE* const* rows, const Span
     }
     for (; k < n; ++k) {
         std::uint32_t middle = 0;
-        for (LONG i = 1; i + 1 < count; ++i)
+        for (std::int32_t i = 1; i + 1 < count; ++i)
             middle += rows[i][k];
         out[k] = span.nFirstWeight * rows[0][k] + span.nMiddleWeight * middle + lastWeight * rows[count - 1][k];
     }
@@ -114,28 +152,28 @@ QUARNEL_AVX2_INLINE __m256i AverageChannel(const std::uint32_t* at, const BatchT
     return _mm256_set_m128i(levels[1], levels[0]);
 }
 
-QUARNEL_AVX2 void AverageBatch(const Stretch& st, const BatchColumns& table, std::size_t r0, std::size_t nRows,
+QUARNEL_AVX2 void AverageBatch(const StretchJob& job, const BatchColumns& table, std::size_t r0, std::size_t nRows,
                                BatchBuffers& buffers, std::size_t stride)
 {
     const __m256d middleWeight = _mm256_set1_pd(table.fMiddle);
-    const __m256d inverse = _mm256_set1_pd(st.fInverse);
+    const __m256d inverse = _mm256_set1_pd(job.quotient.fInverse);
     const __m256d half = _mm256_set1_pd(kHalfUp);
     const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const std::size_t low = static_cast<std::size_t>(st.columns.nLow) * 3;
-    const BYTE* rows[kMostRowsSummed];
+    const std::size_t low = static_cast<std::size_t>(job.columns.nLow) * 3;
+    const std::uint8_t* rows[kMostRowsSummed];
     for (std::size_t w = 0; w < table.wide.size(); ++w) {
         const ColumnRange& wide = table.wide[w];
         const std::size_t n = wide.nHigh - wide.nLow;
         for (std::size_t b = 0; b < nRows; ++b) {
-            const Span& span = st.rows.spans[r0 + b];
+            const Span& span = job.rows.spans[r0 + b];
             std::uint32_t* out = buffers.sums.data() + b * stride;
             if (span.nCount == 0) {
                 std::fill(out, out + n, 0u);
                 continue;
             }
-            for (LONG i = 0; i < span.nCount; ++i)
-                rows[i] = st.source->Row(span.nFirst + i) + low + wide.nLow;
+            for (std::int32_t i = 0; i < span.nCount; ++i)
+                rows[i] = job.pSource->Row(span.nFirst + i) + low + wide.nLow;
             SumRow(out, rows, span, n);
         }
         for (const ColumnRange& narrow : table.narrow[w]) {
@@ -174,29 +212,24 @@ QUARNEL_AVX2 void AverageBatch(const Stretch& st, const BatchColumns& table, std
             }
         }
     }
-    CopyBatchRows(st, table, r0, nRows, buffers);
+    CopyBatchRows(job, table, r0, nRows, buffers);
 }
 
 } // namespace
 
-void AverageBatches256(const Stretch& st, std::size_t begin, std::size_t end)
+void AverageInBatches(const StretchJob& job, std::size_t begin, std::size_t end)
 {
-    const BatchColumns& table = *st.pBatch;
+    const BatchColumns& table = *job.pBatch;
     thread_local BatchBuffers buffers;
-    const std::size_t stride = FitBuffers(buffers, table, kRows);
+    const std::size_t stride = FitBuffers(buffers, table);
     for (std::size_t r = begin; r < end; r += kRows)
-        AverageBatch(st, table, r, std::min(kRows, end - r), buffers, stride);
+        AverageBatch(job, table, r, std::min(kRows, end - r), buffers, stride);
 }
 
 #else
 
-bool HasAvx2()
-{
-    return false;
-}
-
-void AverageBatches256(const Stretch&, std::size_t, std::size_t) {}
+void AverageInBatches(const StretchJob&, std::size_t, std::size_t) {}
 
 #endif
 
-} // namespace platform
+} // namespace pixels

@@ -1,6 +1,4 @@
-#include "platform/core/stretchpermute.h"
-
-#include "platform/core/stretchbatch.h"
+#include "pixels/StretchRowKernel.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,7 +13,7 @@
 #include <immintrin.h>
 #endif
 
-namespace platform {
+namespace pixels {
 
 namespace {
 
@@ -26,7 +24,7 @@ constexpr std::size_t kWindow = 128;     // source bytes a vector's permutes cho
 constexpr std::size_t kGroupPixels = 15; // destination pixels of three vectors
 
 // The weight of a span's i-th source pixel.
-std::int16_t WeightOf(const Span& span, LONG i)
+std::int16_t WeightOf(const Span& span, std::int32_t i)
 {
     if (i >= span.nCount)
         return 0;
@@ -47,27 +45,26 @@ std::uint64_t LoadMask(std::size_t from, std::size_t inside)
 
 } // namespace
 
-std::unique_ptr<PermuteColumns> MakePermuteColumns(const Stretch& st)
+std::unique_ptr<RowKernelColumns> MakeRowKernelColumns(const StretchJob& job)
 {
-    if (UsableBatchVectors() < BatchVectors::Avx512Vbmi || st.source->nPixelBytes != 3 || st.dest->nPixelBytes != 4 ||
-        st.nDivisor == 1)
+    if (job.pSource->nPixelBytes != 3 || job.pDest->nPixelBytes != 4 || job.quotient.nDivisor == 1)
         return nullptr;
-    for (const Span& span : st.rows.spans)
+    for (const Span& span : job.rows.spans)
         if (span.nCount > kMostPermutedPixels)
             return nullptr;
     // A value's 16-bit weights, and the 32-bit sums of its first, middle
     // and last rows: at most eight middle rows of 255 times the divisor.
-    if (std::uint64_t{255} * (kMostPermutedPixels - 2) * st.columns.nDivisor >= (std::uint64_t{1} << 31))
+    if (std::uint64_t{255} * (kMostPermutedPixels - 2) * job.columns.nDivisor >= (std::uint64_t{1} << 31))
         return nullptr;
-    const std::vector<Span>& columns = st.columns.spans;
-    LONG nMostCount = 1;
+    const std::vector<Span>& columns = job.columns.spans;
+    std::int32_t nMostCount = 1;
     for (const Span& span : columns) {
         nMostCount = std::max(nMostCount, span.nCount);
         if (span.nCount > kMostPermutedPixels || span.nFirstWeight > 32767 || span.nMiddleWeight > 32767 ||
             span.nLastWeight > 32767)
             return nullptr;
     }
-    auto table = std::make_unique<PermuteColumns>();
+    auto table = std::make_unique<RowKernelColumns>();
     table->nSteps = static_cast<std::size_t>(nMostCount + 1) / 2;
     table->nGroups = (columns.size() + kGroupPixels - 1) / kGroupPixels;
     const std::size_t vectors = 3 * table->nGroups;
@@ -75,7 +72,7 @@ std::unique_ptr<PermuteColumns> MakePermuteColumns(const Stretch& st)
     table->loads.assign(2 * vectors, 0);
     table->indices.assign(64 * vectors, 0);
     table->weights.assign(32 * table->nSteps * vectors, 0);
-    const std::size_t inside = static_cast<std::size_t>(st.source->nWidth) * 3;
+    const std::size_t inside = static_cast<std::size_t>(job.pSource->nWidth) * 3;
     for (std::size_t v = 0; v < vectors; ++v) {
         const std::size_t o0 = v * kValues;
         const std::size_t o1 = std::min(o0 + kValues, 3 * columns.size());
@@ -103,8 +100,8 @@ std::unique_ptr<PermuteColumns> MakePermuteColumns(const Stretch& st)
             table->indices[64 * v + 4 * j + 2] = static_cast<std::uint8_t>((first + 3) % kWindow);
             for (std::size_t k = 0; k < table->nSteps; ++k) {
                 std::int16_t* weights = table->weights.data() + 32 * (v * table->nSteps + k);
-                weights[2 * j] = WeightOf(span, static_cast<LONG>(2 * k));
-                weights[2 * j + 1] = WeightOf(span, static_cast<LONG>(2 * k + 1));
+                weights[2 * j] = WeightOf(span, static_cast<std::int32_t>(2 * k));
+                weights[2 * j + 1] = WeightOf(span, static_cast<std::int32_t>(2 * k + 1));
             }
         }
     }
@@ -124,18 +121,29 @@ constexpr std::size_t kAhead = 1024;
 // A row's bytes from an offset that may lie past its end: the loads there
 // are masked and the fetches ahead never fault, but the address is made
 // as a number, not by stepping a pointer outside its array.
-inline const void* Past(const BYTE* row, std::size_t offset)
+inline const void* Past(const std::uint8_t* row, std::size_t offset)
 {
     return reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(row) + offset);
 }
 
+// Fetches the line of a row's bytes from an offset that may lie past its
+// end, as one instruction on the row's address and the offset: with the
+// address made apart, the compiler kept the addresses of all the rows'
+// fetches in vector registers and took each out for its fetch, on the
+// ports the permutes need (11 % slower, 8000 x 6000 into 1440 x 1080).
+QUARNEL_PERMUTE inline void FetchAhead(const std::uint8_t* row, std::size_t offset)
+{
+    asm volatile("prefetcht0 (%0,%1)" : : "r"(row), "r"(offset));
+}
+
 // One destination row whose pixels cover R source rows.
 template <int R>
-QUARNEL_PERMUTE void AverageRow(const Stretch& st, const PermuteColumns& table, const Span& row, BYTE* out)
+QUARNEL_PERMUTE void AverageRow(const StretchJob& job, const RowKernelColumns& table, const Span& row,
+                                std::uint8_t* out)
 {
-    const BYTE* in[R];
+    const std::uint8_t* in[R];
     for (int i = 0; i < R; ++i)
-        in[i] = st.source->Row(row.nFirst + i);
+        in[i] = job.pSource->Row(row.nFirst + i);
     const __mmask64 lowBytes = 0x5555555555555555ull;
     const __m512i six = _mm512_set1_epi8(6);
     // Three bytes a pixel spread to four, the fourth 255: pixel p of a
@@ -149,10 +157,10 @@ QUARNEL_PERMUTE void AverageRow(const Stretch& st, const PermuteColumns& table, 
     const __m512d first = _mm512_set1_pd(row.nFirstWeight);
     const __m512d middle = _mm512_set1_pd(row.nMiddleWeight);
     const __m512d last = _mm512_set1_pd(R > 1 ? row.nLastWeight : 0);
-    const __m512d inverse = _mm512_set1_pd(st.fInverse);
+    const __m512d inverse = _mm512_set1_pd(job.quotient.fInverse);
     const __m512d half = _mm512_set1_pd(kHalfUp);
     const std::size_t steps = table.nSteps;
-    const std::size_t width = st.columns.spans.size();
+    const std::size_t width = job.columns.spans.size();
     for (std::size_t g = 0; g < table.nGroups; ++g) {
         __m128i values[3];
         for (std::size_t q = 0; q < 3; ++q) {
@@ -171,8 +179,8 @@ QUARNEL_PERMUTE void AverageRow(const Stretch& st, const PermuteColumns& table, 
                     low[i] = _mm512_maskz_loadu_epi8(lowLoad, Past(in[i], base));
                     high[i] = _mm512_maskz_loadu_epi8(highLoad, Past(in[i], base + 64));
                 }
-                _mm_prefetch(static_cast<const char*>(Past(in[i], base + kAhead)), _MM_HINT_T0);
-                _mm_prefetch(static_cast<const char*>(Past(in[i], base + kAhead + 64)), _MM_HINT_T0);
+                FetchAhead(in[i], base + kAhead);
+                FetchAhead(in[i], base + kAhead + 64);
             }
             __m512i index = _mm512_loadu_si512(table.indices.data() + 64 * v);
             const std::int16_t* weights = table.weights.data() + 32 * steps * v;
@@ -218,34 +226,34 @@ QUARNEL_PERMUTE void AverageRow(const Stretch& st, const PermuteColumns& table, 
     }
 }
 
-using RowKernel = void (*)(const Stretch&, const PermuteColumns&, const Span&, BYTE*);
+using RowKernel = void (*)(const StretchJob&, const RowKernelColumns&, const Span&, std::uint8_t*);
 constexpr RowKernel kKernels[kMostPermutedPixels] = {AverageRow<1>, AverageRow<2>, AverageRow<3>, AverageRow<4>,
                                                      AverageRow<5>, AverageRow<6>, AverageRow<7>, AverageRow<8>,
                                                      AverageRow<9>, AverageRow<10>};
 
 } // namespace
 
-void AverageByPermutes(const Stretch& st, std::size_t begin, std::size_t end)
+void AverageByPermutes(const StretchJob& job, std::size_t begin, std::size_t end)
 {
-    const std::size_t width = st.columns.spans.size();
+    const std::size_t width = job.columns.spans.size();
     for (std::size_t r = begin; r < end; ++r) {
-        const Span& row = st.rows.spans[r];
-        BYTE* out = DestRow(st, r);
+        const Span& row = job.rows.spans[r];
+        std::uint8_t* out = DestRow(job, r);
         if (row.nCount == 0) {
             // Outside the source: black.
-            static constexpr BYTE kBlack[4] = {0, 0, 0, 0xFF};
+            static constexpr std::uint8_t kBlack[4] = {0, 0, 0, 0xFF};
             for (std::size_t d = 0; d < width; ++d)
                 std::memcpy(out + 4 * d, kBlack, 4);
             continue;
         }
-        kKernels[row.nCount - 1](st, *st.pPermute, row, out);
+        kKernels[row.nCount - 1](job, *job.pRowKernel, row, out);
     }
 }
 
 #else
 
-void AverageByPermutes(const Stretch&, std::size_t, std::size_t) {}
+void AverageByPermutes(const StretchJob&, std::size_t, std::size_t) {}
 
 #endif
 
-} // namespace platform
+} // namespace pixels

@@ -8,22 +8,22 @@
 // The same exact integer average as the plain path, pixel for pixel.
 #pragma once
 
-#include "platform/core/stretchjob.h"
+#include "pixels/StretchJob.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-namespace platform {
+namespace pixels {
 
 // The most source pixels one destination pixel may cover along each axis.
-constexpr LONG kMostPermutedPixels = 10;
+constexpr std::int32_t kMostPermutedPixels = 10;
 
 // What each vector of a destination row's values reads: 128 bytes of every
 // source row from its base, the byte of each value's first two source
 // pixels there, and each step's weights, those of its next two pixels.
-struct PermuteColumns {
+struct RowKernelColumns {
     std::size_t nSteps = 1;            // pairs of source pixels a destination pixel covers
     std::size_t nGroups = 0;           // fifteen destination pixels: three vectors of values
     std::vector<std::uint32_t> bases;  // a vector's first source byte in a row
@@ -32,14 +32,13 @@ struct PermuteColumns {
     std::vector<std::int16_t> weights; // 32 a vector and step
 };
 
-// The tables, or null when the kernel cannot take the stretch: a processor
-// without AVX-512's byte permutes and 16-bit dot products, not 3-byte pixels
-// into 4-byte ones, not averaged, a destination pixel that covers more than
+// The tables, or null when the kernel cannot take the stretch: not 3-byte
+// pixels into 4-byte ones, not averaged, a destination pixel that covers more than
 // kMostPermutedPixels source pixels either way, five pixels whose source
 // bytes reach past a vector's 128, or a weight past 16 bits.
-std::unique_ptr<PermuteColumns> MakePermuteColumns(const Stretch& st);
+std::unique_ptr<RowKernelColumns> MakeRowKernelColumns(const StretchJob& job);
 
-// Destination rows [begin, end) of a stretch whose pPermute is set.
-void AverageByPermutes(const Stretch& st, std::size_t begin, std::size_t end);
+// Destination rows [begin, end) of a stretch whose pRowKernel is set.
+void AverageByPermutes(const StretchJob& job, std::size_t begin, std::size_t end);
 
-} // namespace platform
+} // namespace pixels

@@ -1,28 +1,16 @@
-#include "platform/core/stretchbatch.h"
-
-#include "platform/core/stretchbatchkernels.h"
+#include "pixels/StretchBatch.h"
 
 #include <algorithm>
-#include <atomic>
 
-namespace platform {
+namespace pixels {
 
 namespace {
 
-// Values a wide piece sums for a batch of rows (up to 2 MiB of sums: whole
+// Values a wide piece sums for a batch of rows (up to 1 MiB of sums: whole
 // rows of most pictures, which the processor fetches ahead best), and a
-// narrow piece turns (24 KiB, inside the first-level cache).
+// narrow piece turns (12 KiB, inside the first-level cache).
 constexpr std::size_t kWideValues = 32768;
 constexpr std::size_t kNarrowValues = 384;
-
-std::atomic<BatchVectors> g_mostVectors{BatchVectors::Avx512Vbmi};
-
-BatchVectors AvailableVectors()
-{
-    if (HasAvx512())
-        return HasAvx512Vbmi() ? BatchVectors::Avx512Vbmi : BatchVectors::Avx512;
-    return HasAvx2() ? BatchVectors::Avx2 : BatchVectors::None;
-}
 
 // Cuts columns [begin, end) into ranges of at most `most` values, a column
 // whose own values are more taking a range alone. Values are counted from
@@ -50,31 +38,18 @@ std::vector<ColumnRange> CutColumns(const std::vector<BatchTap>& taps, std::size
 
 } // namespace
 
-void LimitBatchVectors(BatchVectors most)
+std::unique_ptr<BatchColumns> MakeBatchColumns(const StretchJob& job)
 {
-    g_mostVectors = most;
-}
-
-BatchVectors UsableBatchVectors()
-{
-    return std::min(AvailableVectors(), g_mostVectors.load());
-}
-
-std::unique_ptr<BatchColumns> MakeBatchColumns(const Stretch& st)
-{
-    // The batches go no wider than plain AVX-512.
-    const BatchVectors vectors = std::min(UsableBatchVectors(), BatchVectors::Avx512);
-    if (vectors == BatchVectors::None || st.source->nPixelBytes != 3 || st.dest->nPixelBytes != 4 || st.nDivisor == 1)
+    if (job.pSource->nPixelBytes != 3 || job.pDest->nPixelBytes != 4 || job.quotient.nDivisor == 1)
         return nullptr;
     std::uint32_t nMostColumns = 0;
-    for (const Span& span : st.rows.spans)
-        if (span.nCount > kMostRowsSummed || span.nFirstWeight > kMostEdgeWeight || span.nLastWeight > kMostEdgeWeight)
+    for (const Span& span : job.rows.spans)
+        if (span.nCount > kMostRowsSummed)
             return nullptr;
     auto table = std::make_unique<BatchColumns>();
-    table->vectors = vectors;
-    const std::size_t low = static_cast<std::size_t>(st.columns.nLow) * 3;
-    table->taps.reserve(st.columns.spans.size());
-    for (const Span& span : st.columns.spans) {
+    const std::size_t low = static_cast<std::size_t>(job.columns.nLow) * 3;
+    table->taps.reserve(job.columns.spans.size());
+    for (const Span& span : job.columns.spans) {
         BatchTap tap;
         if (span.nCount > 0) {
             tap.nFirst = static_cast<std::uint32_t>(static_cast<std::size_t>(span.nFirst) * 3 - low);
@@ -91,16 +66,16 @@ std::unique_ptr<BatchColumns> MakeBatchColumns(const Stretch& st)
         table->taps.push_back(tap);
     }
     // Columns outside the source before the first inside read where it reads.
-    const auto inside = std::find_if(st.columns.spans.begin(), st.columns.spans.end(),
+    const auto inside = std::find_if(job.columns.spans.begin(), job.columns.spans.end(),
                                      [](const Span& span) { return span.nCount > 0; });
-    if (inside == st.columns.spans.end())
+    if (inside == job.columns.spans.end())
         return nullptr;
-    const std::size_t firstInside = static_cast<std::size_t>(inside - st.columns.spans.begin());
+    const std::size_t firstInside = static_cast<std::size_t>(inside - job.columns.spans.begin());
     for (std::size_t d = 0; d < firstInside; ++d)
         table->taps[d].nFirst = table->taps[firstInside].nFirst;
     // The columns between a first and a last are added in 32 bits, and
     // turned into doubles as signed ones.
-    const std::uint64_t mostSum = std::uint64_t{255} * st.rows.nDivisor * nMostColumns;
+    const std::uint64_t mostSum = std::uint64_t{255} * job.rows.nDivisor * nMostColumns;
     if (mostSum >= (std::uint64_t{1} << 31))
         return nullptr;
     table->wide = CutColumns(table->taps, 0, table->taps.size(), kWideValues, 0);
@@ -115,13 +90,4 @@ std::unique_ptr<BatchColumns> MakeBatchColumns(const Stretch& st)
     return table;
 }
 
-void AverageInBatches(const Stretch& st, std::size_t begin, std::size_t end)
-{
-    const BatchColumns& table = *st.pBatch;
-    if (table.vectors == BatchVectors::Avx512)
-        AverageBatches512(st, begin, end);
-    else
-        AverageBatches256(st, begin, end);
-}
-
-} // namespace platform
+} // namespace pixels

@@ -1,130 +1,32 @@
-// Scaling down for thumbnails: the size chosen, and exact box averages.
-#include "tools/ScaleDown.h"
+// The thumbnail of a load, row by row from its bands, or made from the
+// whole picture it declined.
+#include "tools/ThumbnailRows.h"
 
 #include "tests/tools/ToolTestSupport.h"
-#include "tools/ThumbnailRows.h"
+#include "tools/ScaleDown.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
 
-struct SizeCase {
-    const char* szName;
-    LONG nWidth, nHeight, nLongest;
-    LONG nExpectedWidth, nExpectedHeight;
-};
-
-// The listing names the case, not its bytes.
-void PrintTo(const SizeCase& c, std::ostream* os)
-{
-    *os << c.szName;
-}
-
-class ScaledSizes : public testing::TestWithParam<SizeCase> {};
-
-TEST_P(ScaledSizes, GiveTheLongerSideAndKeepTheProportions)
-{
-    const SizeCase& c = GetParam();
-    LONG width = 0;
-    LONG height = 0;
-    ScaledSize(c.nWidth, c.nHeight, c.nLongest, width, height);
-    EXPECT_EQ(width, c.nExpectedWidth);
-    EXPECT_EQ(height, c.nExpectedHeight);
-}
-
-INSTANTIATE_TEST_SUITE_P(Pictures, ScaledSizes,
-                         testing::Values(SizeCase{"Landscape", 4000, 3000, 256, 256, 192},
-                                         SizeCase{"Portrait", 1024, 1352, 128, 97, 128},
-                                         SizeCase{"Square", 640, 640, 100, 100, 100},
-                                         SizeCase{"RoundsToNearest", 1000, 333, 100, 100, 33},
-                                         SizeCase{"RoundsHalfUp", 1000, 335, 100, 100, 34},
-                                         SizeCase{"ThinSideStaysOnePixel", 37, 1, 10, 10, 1},
-                                         SizeCase{"SmallerIsNotEnlarged", 101, 55, 256, 101, 55},
-                                         SizeCase{"EqualIsKept", 256, 100, 256, 256, 100}),
-                         [](const testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.szName); });
-
-// A bitmap whose rows are given as blue-green-red bytes, top row first.
-HBITMAP BitmapOfRows(LONG width, const std::vector<Bytes>& rows)
-{
-    HBITMAP bitmap = platform::CreateRgbBitmap(width, static_cast<LONG>(rows.size()), 1234, 5678);
-    for (std::size_t y = 0; y < rows.size(); ++y)
-        std::copy(rows[y].begin(), rows[y].end(), bitmap->Row(static_cast<LONG>(y)));
-    return bitmap;
-}
-
 Bytes RowOf(HBITMAP bitmap, LONG y)
 {
     return Bytes(bitmap->Row(y), bitmap->Row(y) + bitmap->nWidth * 3);
 }
 
-TEST(ScaleDown, AveragesWholeBlocks)
+// The converter's bitmap of the ground floor's scaling keeps the source's
+// resolution.
+TEST(ScaleDown, GivesABitmapOfTheSourcesResolution)
 {
-    HBITMAP source = BitmapOfRows(
-        4, {{0, 0, 0, 10, 20, 30, 100, 100, 100, 0, 0, 0}, {40, 60, 80, 50, 100, 150, 0, 0, 0, 255, 255, 255}});
-    HBITMAP scaled = ScaleDown(*source, 2, 1);
+    HandMadeBitmap source(5, 3, 1234, 5678);
+    source.Paint();
+    HBITMAP scaled = ScaleDown(*source.Handle(), 2, 1);
     ASSERT_NE(scaled, nullptr);
-    // (0 + 10 + 40 + 50) / 4 = 25, (0 + 20 + 60 + 100) / 4 = 45, ...; 355 / 4 rounds to 89.
-    EXPECT_EQ(RowOf(scaled, 0), (Bytes{25, 45, 65, 89, 89, 89}));
-    EXPECT_EQ(scaled->header.biXPelsPerMeter, 1234) << "the resolution is kept";
+    EXPECT_EQ(scaled->header.biXPelsPerMeter, 1234);
     EXPECT_EQ(scaled->header.biYPelsPerMeter, 5678);
     DeleteObject(scaled);
-    DeleteObject(source);
-}
-
-TEST(ScaleDown, WeighsPartlyCoveredPixelsByTheirShare)
-{
-    // Three pixels into two: each output pixel takes one whole pixel and
-    // half of the middle one, so (0 * 2 + 90) / 3 = 30 and (90 + 180 * 2) / 3 = 150.
-    HBITMAP source = BitmapOfRows(3, {{0, 0, 0, 90, 90, 90, 180, 180, 180}});
-    HBITMAP scaled = ScaleDown(*source, 2, 1);
-    ASSERT_NE(scaled, nullptr);
-    EXPECT_EQ(RowOf(scaled, 0), (Bytes{30, 30, 30, 150, 150, 150}));
-    DeleteObject(scaled);
-    DeleteObject(source);
-}
-
-TEST(ScaleDown, TheSameSizeIsACopy)
-{
-    HandMadeBitmap source(5, 3, 0, 0);
-    source.Paint();
-    HBITMAP scaled = ScaleDown(*source.Handle(), 5, 3);
-    ASSERT_NE(scaled, nullptr);
-    EXPECT_EQ(BitmapPixels(scaled), BitmapPixels(source.Handle()));
-    DeleteObject(scaled);
-}
-
-TEST(ScaleDown, KeepsTheMeanColourOfAnyPicture)
-{
-    // Odd sizes and noise: every output pixel mixes partial rows and columns.
-    const LONG width = 101;
-    const LONG height = 37;
-    HBITMAP source = platform::CreateRgbBitmap(width, height);
-    std::uint32_t noise = 1;
-    double sourceSum[3] = {};
-    for (LONG y = 0; y < height; ++y)
-        for (LONG x = 0; x < width * 3; ++x) {
-            noise = noise * 1664525u + 1013904223u;
-            source->Row(y)[x] = static_cast<BYTE>(noise >> 24);
-            sourceSum[x % 3] += source->Row(y)[x];
-        }
-    HBITMAP scaled = ScaleDown(*source, 10, 4);
-    ASSERT_NE(scaled, nullptr);
-    double scaledSum[3] = {};
-    for (LONG y = 0; y < 4; ++y)
-        for (LONG x = 0; x < 30; ++x)
-            scaledSum[x % 3] += scaled->Row(y)[x];
-    for (int c = 0; c < 3; ++c)
-        EXPECT_NEAR(scaledSum[c] / 40, sourceSum[c] / (width * height), 0.5) << "channel " << c;
-    DeleteObject(scaled);
-    DeleteObject(source);
-}
-
-TEST(ScaleDown, RefusesToEnlarge)
-{
-    HandMadeBitmap source(4, 4, 0, 0);
-    EXPECT_EQ(ScaleDown(*source.Handle(), 5, 4), nullptr);
-    EXPECT_EQ(ScaleDown(*source.Handle(), 4, 0), nullptr);
+    EXPECT_EQ(ScaleDown(*source.Handle(), 6, 3), nullptr) << "never enlarged";
 }
 
 // Rows handed over in bands as a load makes them give the thumbnail that

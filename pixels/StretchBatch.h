@@ -1,35 +1,25 @@
-// The average of a large stretch, worked on eight or sixteen destination
-// rows at a time so that the processor's vectors hold one value of each row:
+// The average of a large stretch, worked on eight destination rows at a
+// time so that the processor's AVX2 vectors hold one value of each row:
 // the rows' column sums are turned on their side in small blocks, and each
 // destination pixel then adds the columns it covers for all the batch's rows
 // at once. The same exact integer average as the plain path, pixel for
 // pixel.
 #pragma once
 
-#include "platform/core/stretchjob.h"
+#include "pixels/StretchJob.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-namespace platform {
+namespace pixels {
 
-// Destination rows worked together (eight with AVX2, sixteen with AVX-512);
-// bands of rows given to threads are best a multiple of it.
-constexpr std::size_t kBatchRows = 16;
-
-// The widest vectors the averages into a surface use: AVX-512 with byte
-// permutes and 16-bit dot products runs the row kernel of stretchpermute.h,
-// the others the batches.
-enum class BatchVectors { None, Avx2, Avx512, Avx512Vbmi };
-
-// The widest vectors later stretches may use, at most what the processor
-// has: tests run each kernel with it.
-void LimitBatchVectors(BatchVectors most);
-
-// The widest vectors this processor has, within that limit.
-BatchVectors UsableBatchVectors();
+// Destination rows worked together; bands of rows given to threads are best
+// a multiple of it.
+constexpr std::size_t kBatchRows = 8;
+// Rows between the first and last that 16-bit sums can add: 257 x 255 fits.
+constexpr std::int32_t kMostRowsSummed = 259;
 
 // What one destination column reads of a row's column sums: the values from
 // nFirst (counted from the axis's first source column, three a pixel), one
@@ -49,7 +39,6 @@ struct ColumnRange {
 };
 
 struct BatchColumns {
-    BatchVectors vectors = BatchVectors::None;
     std::vector<BatchTap> taps; // one a destination column
     double fMiddle = 0;
     // The columns in pieces whose column sums stay in the near caches: the
@@ -63,11 +52,11 @@ struct BatchColumns {
 };
 
 // The batched average's tables, or null when it cannot take the stretch:
-// no AVX2, not 3-byte pixels into 4-byte ones, not averaged, or a sum or a
-// weight that would not fit its integers.
-std::unique_ptr<BatchColumns> MakeBatchColumns(const Stretch& st);
+// not 3-byte pixels into 4-byte ones, not averaged, more middle rows than
+// 16 bits add, or a sum that would not fit 31 bits.
+std::unique_ptr<BatchColumns> MakeBatchColumns(const StretchJob& job);
 
 // Destination rows [begin, end) of a stretch whose pBatch is set.
-void AverageInBatches(const Stretch& st, std::size_t begin, std::size_t end);
+void AverageInBatches(const StretchJob& job, std::size_t begin, std::size_t end);
 
-} // namespace platform
+} // namespace pixels
