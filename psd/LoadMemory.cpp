@@ -26,7 +26,7 @@ std::uint64_t PictureShareBytes(const CPsdDocument& document)
     const pixels::CRowSink* sink = TakingSink(document);
     std::uint64_t bytes = sink != nullptr ? sink->HeldBytes(header.nWidth, header.nHeight)
                                           : DisplayBitmapBytes(header.nWidth, header.nHeight);
-    const std::uint64_t useBytes = options.pictureUseBytes ? options.pictureUseBytes(header.nWidth, header.nHeight) : 0;
+    const std::uint64_t useBytes = options.nCallerBytes;
     if (__builtin_add_overflow(bytes, useBytes, &bytes))
         return std::numeric_limits<std::uint64_t>::max();
     return bytes;

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 
 class CMemoryBudget;
 namespace pixels {
@@ -21,10 +20,11 @@ struct LoadOptions {
     // What the user sets the limit with, for the message of a refusal; null:
     // the environment variable.
     const char* szLimitSetting = nullptr;
-    // Bytes the caller will hold beside the display bitmap once a picture
-    // of this size is loaded (its scaling, its writer): claimed with the
-    // load, so that no later step waits with a picture in hand.
-    std::function<std::uint64_t(std::int32_t nWidth, std::int32_t nHeight)> pictureUseBytes;
+    // Bytes the caller will hold beside the picture once it is loaded (its
+    // writer), worked out by the caller from the file's header
+    // (CPsdDocument::ReadHeaderOf): claimed with the load, so that no later
+    // step waits with a picture in hand.
+    std::uint64_t nCallerBytes = 0;
     // Set by a caller that keeps the picture in a form of its own (a
     // thumbnail scaled as it is decoded, a file written as it loads): the
     // load hands the picture's rows here, top first, and the document keeps

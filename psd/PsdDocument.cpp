@@ -123,6 +123,19 @@ int CPsdDocument::RunStages(FILE* file)
     }
 }
 
+bool CPsdDocument::ReadHeaderOf(CString path, PsdHeader& header)
+{
+    StreamPtr stream(_wfopen(path, u"rb"));
+    if (!stream)
+        return false;
+    CPsdDocument reader;
+    try {
+        return reader.ReadHeader(stream.get(), header);
+    } catch (...) {
+        return false;
+    }
+}
+
 const pixels::Picture* CPsdDocument::TakeBitmap()
 {
     m_bBitmapTaken = true;

@@ -29,6 +29,11 @@ public:
     // result code (psd/LoadResult.h). No exception leaves it.
     int Load(CString path);
 
+    // The header of the file at path, read on its own (a caller that needs
+    // the picture's size before it loads it); false when the file cannot be
+    // opened or its header does not read.
+    static bool ReadHeaderOf(CString path, PsdHeader& header);
+
     // Hands the display bitmap to the painter, which draws it and leaves it
     // to the document; null when there is none.
     const pixels::Picture* TakeBitmap();

@@ -102,7 +102,7 @@ void Convert(const FileTask& task, const std::vector<FileTask>& tasks, std::size
     const std::string earlierOwner = names.EarlierOwner(task);
     CPsdDocument document;
     document.m_loadOptions = ConverterLoadOptions(budget, true, settings);
-    CConverterLoad load(settings.nSize);
+    CConverterLoad load(settings.nSize, &settings);
     const LoadAttempt attempt = load.Load(document, task.strInput);
     const bool loaded = attempt.nCode == LoadResult::kOk;
     names.Decide(index, !earlierOwner.empty() ? earlierOwner : loaded ? task.strInput : std::string());

@@ -2,8 +2,10 @@
 
 #include "psd/LoadFailureWords.h"
 
-CConverterLoad::CConverterLoad(int nThumbnailSide)
+CConverterLoad::CConverterLoad(int nThumbnailSide, const OutputSettings* pSettings)
 {
+    if (pSettings != nullptr)
+        m_settings = *pSettings;
     if (nThumbnailSide > 0)
         m_thumbnail = std::make_unique<CThumbnailRows>(nThumbnailSide);
 }
@@ -13,6 +15,13 @@ LoadAttempt CConverterLoad::Load(CPsdDocument& document, const std::string& path
     LoadAttempt attempt;
     if (m_thumbnail)
         m_thumbnail->Reset();
+    // The writer's need is a number of the picture's size: the header is
+    // read first for it. A file that changes meanwhile is claimed for again
+    // when its picture is written.
+    document.m_loadOptions.nCallerBytes = 0;
+    PsdHeader header;
+    if (m_settings && CPsdDocument::ReadHeaderOf(CString::FromUtf8(path), header))
+        document.m_loadOptions.nCallerBytes = PictureOutputBytes(header.nWidth, header.nHeight, *m_settings);
     document.m_loadOptions.pRowSink = pSink != nullptr ? pSink : m_thumbnail.get();
     attempt.nCode = document.Load(CString::FromUtf8(path));
     document.m_loadOptions.pRowSink = nullptr;

@@ -10,9 +10,11 @@
 #include "pixels/RowSink.h"
 #include "psd/LoadResult.h"
 #include "psd/PsdDocument.h"
+#include "tools/PictureOutput.h"
 #include "tools/ThumbnailRows.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 struct LoadAttempt {
@@ -22,7 +24,9 @@ struct LoadAttempt {
 class CConverterLoad {
 public:
     // nThumbnailSide: the longer side of thumbnails; 0 for the whole picture.
-    explicit CConverterLoad(int nThumbnailSide = 0);
+    // With settings, each load claims what writing its picture so will hold
+    // (PictureOutputBytes), worked out from the file's header first.
+    explicit CConverterLoad(int nThumbnailSide = 0, const OutputSettings* pSettings = nullptr);
 
     // Loads the file at path (UTF-8, or any bytes) into document; a sink,
     // when given, takes the rows in place of the thumbnail or the document.
@@ -34,6 +38,7 @@ public:
 
 private:
     std::unique_ptr<CThumbnailRows> m_thumbnail;
+    std::optional<OutputSettings> m_settings;
 };
 
 // document is the one the load ran on.

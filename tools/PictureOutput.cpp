@@ -83,9 +83,6 @@ LoadOptions ConverterLoadOptions(CMemoryBudget& budget, bool bWait, const Output
     options.bWaitForMemory = bWait;
     // A failed load's picture is never written.
     options.bProveWhileDecoding = true;
-    options.pictureUseBytes = [settings](std::int32_t width, std::int32_t height) {
-        return PictureOutputBytes(width, height, settings);
-    };
     return options;
 }
 

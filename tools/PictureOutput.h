@@ -23,7 +23,7 @@ OutputSettings OutputSettingsOf(const RenderOptions& options);
 
 // What writing a picture loaded at the given size holds beside it: the
 // writer's buffers for the picture or its thumbnail. A converter's loads
-// claim it with the picture (LoadOptions::pictureUseBytes).
+// claim it with the picture (LoadOptions::nCallerBytes, tools/ConverterLoad.h).
 std::uint64_t PictureOutputBytes(LONG width, LONG height, const OutputSettings& settings);
 
 // The load options of a converter's document: every load claims from the

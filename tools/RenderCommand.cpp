@@ -100,7 +100,7 @@ int RenderIntoOneDocument(const RenderOptions& options, CMemoryBudget& budget, s
             return *exit;
     }
     StandardInputCopy standardInput;
-    CConverterLoad load(options.nSize);
+    CConverterLoad load(options.nSize, &settings);
     LoadAttempt last;
     std::string lastMeaning;
     for (const std::string& input : options.inputs) {

@@ -171,17 +171,15 @@ TEST(MemoryBudget, TheDocumentsShareFollowsItsPicture)
     {
         CPsdDocument document;
         document.m_loadOptions.pBudget = &budget;
-        document.m_loadOptions.pictureUseBytes = [](std::int32_t w, std::int32_t h) {
-            return static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h);
-        };
+        document.m_loadOptions.nCallerBytes = 100;
         ASSERT_EQ(document.Load(small.WidePath()), LoadResult::kOk);
         const std::uint64_t smallShare = 10 * 32 + 100; // rows padded to 32 bytes, and the caller's
         EXPECT_EQ(budget.Held(), smallShare);
-        document.m_loadOptions.pictureUseBytes = [](std::int32_t, std::int32_t) { return std::uint64_t{1} << 20; };
+        document.m_loadOptions.nCallerBytes = std::uint64_t{1} << 20;
         EXPECT_EQ(document.Load(large.WidePath()), LoadResult::kImageDataFailed);
         EXPECT_EQ(document.m_loadFailure.nLimitBytes, 1u << 20);
         EXPECT_EQ(budget.Held(), smallShare);
-        document.m_loadOptions.pictureUseBytes = nullptr;
+        document.m_loadOptions.nCallerBytes = 0;
         ASSERT_EQ(document.Load(large.WidePath()), LoadResult::kOk);
         EXPECT_EQ(budget.Held(), 64u * 192);
     }
