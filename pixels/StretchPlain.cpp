@@ -118,12 +118,23 @@ void CopyNearestRows(const StretchJob& job, std::size_t begin, std::size_t end)
                                                       : black;
         };
         if (destBytes == 4) {
-            // A pixel put together and stored at once.
-            for (const Span& column : job.columns.spans) {
-                const std::uint8_t* p = from(column);
-                const std::uint8_t pixel[4] = {p[0], p[1], p[2], 0xFF};
-                std::memcpy(out, pixel, 4);
-                out += 4;
+            // Each pixel put together and stored at once, into a piece of
+            // the row in the nearest cache, then copied out in one go:
+            // stored straight into the surface between the loads, the
+            // frame took a third longer in some places of the two
+            // pictures in memory.
+            constexpr std::size_t kPiecePixels = 1024;
+            std::uint8_t piece[kPiecePixels * 4];
+            const Span* const spans = job.columns.spans.data();
+            const std::size_t width = job.columns.spans.size();
+            for (std::size_t d0 = 0; d0 < width; d0 += kPiecePixels) {
+                const std::size_t n = std::min(kPiecePixels, width - d0);
+                for (std::size_t j = 0; j < n; ++j) {
+                    const std::uint8_t* p = from(spans[d0 + j]);
+                    const std::uint8_t pixel[4] = {p[0], p[1], p[2], 0xFF};
+                    std::memcpy(piece + 4 * j, pixel, 4);
+                }
+                std::memcpy(out + 4 * d0, piece, 4 * n);
             }
             continue;
         }

@@ -115,6 +115,7 @@ const BoxCase kCases[] = {
     // Enlargements and unchanged axes.
     {"1:1 is an exact copy", Filler::kNoise, 13, 7, 0, 0, 13, 7, 13, 7, kAllDecline},
     {"grown both ways", Filler::kDetail, 5, 4, 0, 0, 5, 4, 17, 9, kAllDecline},
+    {"grown across past a piece of a row", Filler::kNoise, 600, 3, 0, 0, 600, 3, 2500, 5, kAllDecline},
     {"shrunk across, grown down", Filler::kNoise, 50, 4, 0, 0, 50, 4, 9, 35, kTakenByAll},
     {"grown across, shrunk down", Filler::kNoise, 4, 50, 0, 0, 4, 50, 21, 9, kTakenByAll},
     {"shrunk across, kept down", Filler::kNoise, 40, 30, 0, 0, 40, 30, 7, 30, kTakenByAll},
