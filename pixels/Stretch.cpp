@@ -12,12 +12,11 @@
 #include "pixels/StretchJob.h"
 #include "pixels/StretchPlain.h"
 #include "pixels/StretchRowKernel.h"
-#include "pixels/ThreadPool.h"
+#include "pixels/WorkPool.h"
 
 #include <algorithm>
-#include <condition_variable>
+#include <atomic>
 #include <memory>
-#include <mutex>
 
 namespace pixels {
 
@@ -48,44 +47,23 @@ void StretchRows(const StretchJob& job, std::size_t begin, std::size_t end)
         AverageRows(job, begin, end);
 }
 
-// The rows shared among the pool's threads by bands taken in turn. The
-// caller takes bands too, so it never waits on a helper that has not
-// started: it waits only for the bands helpers have already begun.
-void StretchBands(CThreadPool& pool, const StretchJob& job, std::size_t rows, unsigned threads)
+// The rows shared among the pool's threads by bands taken in turn, through
+// the pool's one way of spreading work (pixels/WorkPool.h): the caller takes
+// bands too, so it never waits on a helper that has not started, only for
+// the bands helpers have already begun.
+void StretchBands(const StretchJob& job, std::size_t rows, unsigned threads)
 {
-    struct Shared {
-        std::mutex mutex;
-        std::condition_variable done;
-        std::size_t nNext = 0; // the next band to take
-        std::size_t nBusy = 0; // bands taken and not yet finished
-    };
-    const auto shared = std::make_shared<Shared>();
     // Several bands a thread, so that a helper the scheduler wakes late
     // still finds work, and one slowed by other programs holds back little.
     std::size_t band = std::max<std::size_t>(1, rows / (std::size_t{threads} * kBandsPerThread));
     if (job.pBatch != nullptr)
         band = (band + kBatchRows - 1) / kBatchRows * kBatchRows;
     const std::size_t bands = (rows + band - 1) / band;
-    // Returns once no band is left to take. A helper that starts after the
-    // caller has gone finds none and touches nothing but the shared state.
-    const auto work = [shared, &job, rows, band, bands] {
-        std::unique_lock<std::mutex> lock(shared->mutex);
-        while (shared->nNext < bands) {
-            const std::size_t b = shared->nNext++;
-            ++shared->nBusy;
-            lock.unlock();
+    std::atomic<std::size_t> next{0};
+    RunTasks(threads, [&](std::size_t, std::size_t) {
+        for (std::size_t b = next.fetch_add(1); b < bands; b = next.fetch_add(1))
             StretchRows(job, b * band, std::min(rows, (b + 1) * band));
-            lock.lock();
-            if (--shared->nBusy == 0)
-                shared->done.notify_all();
-        }
-    };
-    for (unsigned t = 1; t < threads; ++t)
-        if (!pool.Post(work))
-            break;
-    work();
-    std::unique_lock<std::mutex> lock(shared->mutex);
-    shared->done.wait(lock, [&] { return shared->nBusy == 0; });
+    });
 }
 
 bool Inside(const PixelRect& inner, std::int64_t width, std::int64_t height)
@@ -136,15 +114,14 @@ bool Stretch(const Picture& source, const PixelRect& from, Picture& dest, const 
     const long long bytes =
         static_cast<long long>(job.columns.nHigh - job.columns.nLow) * source.nPixelBytes *
         std::max<long long>(static_cast<long long>(rows), static_cast<long long>(job.rows.nHigh - job.rows.nLow));
-    CThreadPool& pool = CThreadPool::Process();
-    const unsigned threads = static_cast<unsigned>(
-        std::clamp<long long>(std::min<long long>(bytes / (rowKernel ? kRowKernelBytesPerThread : kBytesPerThread),
-                                                  static_cast<long long>(rows)),
-                              1, std::min(kMostThreads, pool.Size())));
+    const unsigned threads = static_cast<unsigned>(std::clamp<long long>(
+        std::min<long long>(bytes / (rowKernel ? kRowKernelBytesPerThread : kBytesPerThread),
+                            static_cast<long long>(rows)),
+        1, std::max<long long>(1, std::min<long long>(kMostThreads, static_cast<long long>(TaskSlots()) - 1))));
     if (threads <= 1)
         StretchRows(job, 0, rows);
     else
-        StretchBands(pool, job, rows, threads);
+        StretchBands(job, rows, threads);
     return true;
 }
 
