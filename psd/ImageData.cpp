@@ -54,12 +54,6 @@ struct ImageDataLoad {
     {
         return pixels::PictureSize{Header().nWidth, Header().nHeight, nHorizontal, nVertical};
     }
-    // The memory the picture takes: the whole one, or what the sink holds.
-    std::uint64_t PictureBytes() const
-    {
-        return pSink != nullptr ? pSink->HeldBytes(Header().nWidth, Header().nHeight)
-                                : DisplayBitmapBytes(Header().nWidth, Header().nHeight);
-    }
 };
 
 // The new picture the document will keep, made to be covered whole; the
@@ -79,7 +73,7 @@ bool RowsWithinMemoryLimit(ImageDataLoad& load, const RowPlan& rows, BandPlan& b
     const auto need = [&] {
         const std::uint64_t targetBytes =
             load.pSink != nullptr ? CBandTarget::SinkBandBytes(rows.nWidth, bands.nBandRows, bands.nThreads) : 0;
-        return load.PictureBytes() + targetBytes + RowBandsBytes(rows, bands) + DecoderWorkingBytes(0, 0, 0);
+        return PictureBytes(load.document) + targetBytes + RowBandsBytes(rows, bands) + DecoderWorkingBytes(0, 0, 0);
     };
     const LoadFailure before = load.document.m_loadFailure;
     if (WithinMemoryLimit(load.document, need(), true))
@@ -104,18 +98,16 @@ std::optional<int> LoadRows(ImageDataLoad& load, const render::CRowConverter& co
     if (fd < 0 || load.nSectionStart < 0 || load.nBytesLeft < 0)
         return std::nullopt;
     const PsdHeader& header = load.Header();
-    std::optional<RowPlan> rows;
-    if (load.bPacked)
-        rows = ReadPackedRows(fd, load.nSectionStart, load.geometry, header.nWidth, header.nHeight);
-    else
-        rows = PlanRawRows(load.nSectionStart, load.geometry, header.nWidth, header.nHeight);
-    if (!rows)
-        return std::nullopt;
-    BandPlan bands = PlanBands(*rows, load.pSink != nullptr, converter.ConvertsSlowly());
-    if (!RowsWithinMemoryLimit(load, *rows, bands))
+    // The rows' memory, their starts included, is claimed before the
+    // starts are found.
+    RowPlan plan = PlanRows(load.geometry, header.nWidth, header.nHeight, load.bPacked);
+    BandPlan bands = PlanBands(plan, load.pSink != nullptr, converter.ConvertsSlowly());
+    if (!RowsWithinMemoryLimit(load, plan, bands))
         return LoadResult::kImageDataFailed;
-    const bool proveFirst = rows->bPacked && !load.document.m_loadOptions.bProveWhileDecoding;
-    if (proveFirst && !ProveRows(fd, *rows, bands))
+    if (!FindRowStarts(fd, load.nSectionStart, plan))
+        return std::nullopt;
+    const bool proveFirst = plan.bPacked && !load.document.m_loadOptions.bProveWhileDecoding;
+    if (proveFirst && !ProveRows(fd, plan, bands))
         return std::nullopt;
 
     load.document.m_decodeReport = {DecodeReport::Route::kRows, bands.nThreads, proveFirst};
@@ -125,20 +117,20 @@ std::optional<int> LoadRows(ImageDataLoad& load, const render::CRowConverter& co
         CBandTarget target(converter, *load.pSink, header.nWidth, bands.nBandRows, bands.nThreads);
         if (!target.Ready() || !load.pSink->Begin(load.Size()))
             return LoadResult::kNoDisplayBitmap;
-        complete = DrawRows(fd, *rows, bands, target);
+        complete = DrawRows(fd, plan, bands, target);
         if (target.Refused())
             return LoadResult::kNoDisplayBitmap;
     } else {
         if (!MakeCoveredPicture(load))
             return LoadResult::kNoDisplayBitmap;
         CBandTarget target(converter, *load.document.m_hBitmap);
-        complete = DrawRows(fd, *rows, bands, target);
+        complete = DrawRows(fd, plan, bands, target);
     }
     if (complete)
         return LoadResult::kOk;
     // Rows proven or at fixed places fail only when the file changed under
     // the load; unproven ones start over the one thread's way.
-    if (proveFirst || !rows->bPacked)
+    if (proveFirst || !plan.bPacked)
         return LoadResult::kTruncatedImageData;
     load.document.m_hBitmap.reset();
     if (fseeko(load.stream, load.nSectionStart, SEEK_SET) != 0)
@@ -181,7 +173,7 @@ int LoadWholeBlock(ImageDataLoad& load)
     const render::SampleFormat format = document.DescribeSamples(render::SampleLayout::kInterleaved);
     const bool shownDepth = header.nDepth == 8 || header.nDepth == 16;
     const bool makesBitmap = shownDepth && render::CanShowPicture(format);
-    const std::uint64_t pictureBytes = makesBitmap ? load.PictureBytes() : 0;
+    const std::uint64_t pictureBytes = makesBitmap ? PictureBytes(document) : 0;
     const std::uint64_t bandBytes =
         makesBitmap && load.pSink != nullptr
             ? CBandTarget::SinkBandBytes(header.nWidth, OneThreadBandRows(header.nWidth, header.nHeight), 1)

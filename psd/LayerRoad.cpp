@@ -268,10 +268,9 @@ int DrawFromLayers(CPsdDocument& document, FILE* stream, off_t nSectionStart, of
     // The picture goes to the caller's sink, when there is one, as the
     // image data's would.
     pixels::CRowSink* sink = TakingSink(document);
-    const std::uint64_t pictureBytes = sink != nullptr
-                                           ? sink->HeldBytes(header.nWidth, header.nHeight) +
-                                                 CBandTarget::SinkBandBytes(header.nWidth, converter.PieceRows(), 1)
-                                           : DisplayBitmapBytes(header.nWidth, header.nHeight);
+    const std::uint64_t pictureBytes =
+        PictureBytes(document) +
+        (sink != nullptr ? CBandTarget::SinkBandBytes(header.nWidth, converter.PieceRows(), 1) : 0);
     // Besides what the compositor holds: the picture, a band in the
     // conversion's layout and the stored bytes of the largest channel.
     const std::uint64_t ownBytes = pictureBytes + converter.BandBytes(header.nHeight) + largestStored + patternBytes +

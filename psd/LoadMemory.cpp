@@ -18,16 +18,19 @@ pixels::CRowSink* TakingSink(const CPsdDocument& document)
     return sink;
 }
 
-std::uint64_t PictureShareBytes(const CPsdDocument& document)
+std::uint64_t PictureBytes(const CPsdDocument& document)
 {
     const PsdHeader& header = document.m_header;
-    const LoadOptions& options = document.m_loadOptions;
     // A sink keeps the picture in its own form, and the document none.
-    const pixels::CRowSink* sink = TakingSink(document);
-    std::uint64_t bytes = sink != nullptr ? sink->HeldBytes(header.nWidth, header.nHeight)
-                                          : DisplayBitmapBytes(header.nWidth, header.nHeight);
-    const std::uint64_t useBytes = options.nCallerBytes;
-    if (__builtin_add_overflow(bytes, useBytes, &bytes))
+    if (const pixels::CRowSink* sink = TakingSink(document))
+        return sink->HeldBytes(header.nWidth, header.nHeight);
+    return DisplayBitmapBytes(header.nWidth, header.nHeight);
+}
+
+std::uint64_t PictureShareBytes(const CPsdDocument& document)
+{
+    std::uint64_t bytes = PictureBytes(document);
+    if (__builtin_add_overflow(bytes, document.m_loadOptions.nCallerBytes, &bytes))
         return std::numeric_limits<std::uint64_t>::max();
     return bytes;
 }

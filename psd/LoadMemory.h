@@ -19,8 +19,12 @@ std::uint64_t DisplayBitmapBytes(std::int32_t nWidth, std::int32_t nHeight);
 // channels, and the small records around them.
 std::uint64_t DecoderWorkingBytes(std::int64_t nReaders, std::int64_t nChannels, std::int64_t nPieceBytes);
 
-// What the document's picture takes once loaded: its display bitmap and
-// what the load options say the caller will hold beside it.
+// What the picture a load makes takes: what the caller's sink holds for it
+// when the sink takes it (TakingSink), otherwise the display bitmap.
+std::uint64_t PictureBytes(const CPsdDocument& document);
+
+// What the document's picture takes once loaded: PictureBytes and what the
+// load options say the caller will hold beside it.
 std::uint64_t PictureShareBytes(const CPsdDocument& document);
 
 // The caller's row sink when it takes the document's picture (by the size

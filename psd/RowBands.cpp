@@ -105,32 +105,30 @@ bool ReadsRowByRow(const SampleGeometry& geometry)
            geometry.nChannelBytes > 0;
 }
 
-RowPlan PlanRawRows(off_t sectionStart, const SampleGeometry& geometry, std::int32_t nWidth, std::int32_t nHeight)
+RowPlan PlanRows(const SampleGeometry& geometry, std::int32_t nWidth, std::int32_t nHeight, bool bPacked)
 {
-    RowPlan plan{{}, false, nWidth, nHeight, geometry.nChannels};
-    const std::int64_t rows = geometry.nChannels * nHeight;
-    plan.starts.resize(static_cast<std::size_t>(rows + 1));
-    for (std::int64_t r = 0; r <= rows; ++r)
-        plan.starts[static_cast<std::size_t>(r)] = sectionStart + static_cast<off_t>(r * nWidth);
-    return plan;
+    return RowPlan{{}, bPacked, nWidth, nHeight, geometry.nChannels};
 }
 
-std::optional<RowPlan> ReadPackedRows(int fd, off_t sectionStart, const SampleGeometry& geometry, std::int32_t nWidth,
-                                      std::int32_t nHeight)
+bool FindRowStarts(int fd, off_t sectionStart, RowPlan& plan)
 {
-    RowPlan plan{{}, true, nWidth, nHeight, geometry.nChannels};
-    const std::int64_t rows = geometry.nChannels * nHeight;
+    const std::int64_t rows = plan.nChannels * plan.nHeight;
     plan.starts.resize(static_cast<std::size_t>(rows + 1));
+    if (!plan.bPacked) {
+        for (std::int64_t r = 0; r <= rows; ++r)
+            plan.starts[static_cast<std::size_t>(r)] = sectionStart + static_cast<off_t>(r * plan.nWidth);
+        return true;
+    }
     std::vector<std::uint8_t> counts(static_cast<std::size_t>(rows * 2));
     if (!ReadAt(fd, counts.data(), rows * 2, sectionStart))
-        return std::nullopt;
+        return false;
     off_t offset = sectionStart + static_cast<off_t>(rows * 2);
     for (std::int64_t r = 0; r < rows; ++r) {
         plan.starts[static_cast<std::size_t>(r)] = offset;
         offset += BigEndian::ToUInt16(counts.data() + 2 * r);
     }
     plan.starts.back() = offset;
-    return plan;
+    return true;
 }
 
 BandPlan PlanBands(const RowPlan& rows, bool bToSink, bool bSlowConversion)

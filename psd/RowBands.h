@@ -11,7 +11,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <sys/types.h>
 #include <vector>
 
@@ -29,12 +28,14 @@ struct RowPlan {
 // channels (each a plane of its own in a band) of one byte a sample.
 bool ReadsRowByRow(const SampleGeometry& geometry);
 
-// The plan of a raw section at sectionStart, whose bytes the file holds.
-RowPlan PlanRawRows(off_t sectionStart, const SampleGeometry& geometry, std::int32_t nWidth, std::int32_t nHeight);
-// The plan of a run-length section at sectionStart, from its row byte
-// counts in the open file fd; nothing when the file ends inside the counts.
-std::optional<RowPlan> ReadPackedRows(int fd, off_t sectionStart, const SampleGeometry& geometry, std::int32_t nWidth,
-                                      std::int32_t nHeight);
+// The plan of a section of this geometry, its rows not found yet: what the
+// memory its reading takes is worked out from.
+RowPlan PlanRows(const SampleGeometry& geometry, std::int32_t nWidth, std::int32_t nHeight, bool bPacked);
+// Finds where the plan's rows start in a section at sectionStart: raw rows
+// at fixed places (the file holds their bytes), run-length ones from the
+// row byte counts in the open file fd. False when the file ends inside the
+// counts.
+bool FindRowStarts(int fd, off_t sectionStart, RowPlan& plan);
 
 // The bands a load's rows are cut into and the threads that decode them:
 // one for a small picture; for a large one all the process has, but for a

@@ -61,10 +61,9 @@ TEST(WriterLayouts, EveryShownRunLengthPictureIsReadRowByRow)
                 !render::CanShowPicture(document.DescribeSamples(render::SampleLayout::kPlanes)))
                 continue;
             const int fd = fileno(file.get());
-            const auto rows =
-                ReadPackedRows(fd, ftello(file.get()), geometry, document.m_header.nWidth, document.m_header.nHeight);
-            ASSERT_TRUE(rows);
-            EXPECT_TRUE(ProveRows(fd, *rows, PlanBands(*rows, false, false)));
+            RowPlan rows = PlanRows(geometry, document.m_header.nWidth, document.m_header.nHeight, true);
+            ASSERT_TRUE(FindRowStarts(fd, ftello(file.get()), rows));
+            EXPECT_TRUE(ProveRows(fd, rows, PlanBands(rows, false, false)));
             ++banded[WriterOf(entry.path())];
         }
     }
