@@ -92,6 +92,14 @@ bool DecodeRows(int fd, const RowPlan& plan, const RowSpan& span, std::uint8_t* 
     return true;
 }
 
+// The rows of a band of bandBytes a channel: one at least, the picture's
+// height at most.
+std::int32_t BandRows(std::int64_t bandBytes, std::int32_t nWidth, std::int32_t nHeight)
+{
+    const std::int64_t width = std::max<std::int32_t>(nWidth, 1);
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(bandBytes / width, 1, std::max(nHeight, 1)));
+}
+
 std::int64_t BandCount(const RowPlan& rows, const BandPlan& bands)
 {
     return (rows.nHeight + bands.nBandRows - 1) / bands.nBandRows;
@@ -150,9 +158,7 @@ BandPlan WithThreads(const RowPlan& rows, std::size_t nThreads, bool bToSink)
     const std::int64_t bandBytes = nThreads <= 1             ? kOneThreadBandBytes
                                    : bToSink && rows.bPacked ? kSinkBandBytes
                                                              : kBandBytes;
-    const std::int64_t width = std::max<std::int32_t>(rows.nWidth, 1);
-    bands.nBandRows =
-        static_cast<std::int32_t>(std::clamp<std::int64_t>(bandBytes / width, 1, std::max(rows.nHeight, 1)));
+    bands.nBandRows = BandRows(bandBytes, rows.nWidth, rows.nHeight);
     bands.nThreads =
         std::max<std::size_t>(1, std::min<std::size_t>(nThreads, static_cast<std::size_t>(BandCount(rows, bands))));
     return bands;
@@ -160,8 +166,7 @@ BandPlan WithThreads(const RowPlan& rows, std::size_t nThreads, bool bToSink)
 
 std::int32_t OneThreadBandRows(std::int32_t nWidth, std::int32_t nHeight)
 {
-    const std::int64_t width = std::max<std::int32_t>(nWidth, 1);
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(kOneThreadBandBytes / width, 1, std::max(nHeight, 1)));
+    return BandRows(kOneThreadBandBytes, nWidth, nHeight);
 }
 
 std::uint64_t RowBandsBytes(const RowPlan& rows, const BandPlan& bands)
